@@ -1,0 +1,218 @@
+#include "engine/app/Application.h"
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include "engine/core/Assets.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/core/Reset.h"
+#include "engine/core/Time.h"
+#include "engine/prefs/PlayerPrefs.h"
+
+namespace engine {
+namespace {
+
+std::atomic<bool> gInterrupted{false};
+extern "C" void OnInterrupt(int) { gInterrupted = true; }
+
+bool ParseLong(const std::string& text, long& out) {
+    try {
+        std::size_t used = 0;
+        out = std::stol(text, &used);
+        return used == text.size();
+    } catch (...) {
+        return false;
+    }
+}
+
+bool ParseDouble(const std::string& text, double& out) {
+    try {
+        std::size_t used = 0;
+        out = std::stod(text, &used);
+        return used == text.size();
+    } catch (...) {
+        return false;
+    }
+}
+
+bool ParseU64(const std::string& text, std::uint64_t& out) {
+    try {
+        std::size_t used = 0;
+        if (text.empty() || text[0] == '-') return false;
+        out = std::stoull(text, &used);
+        return used == text.size();
+    } catch (...) {
+        return false;
+    }
+}
+
+}  // namespace
+
+std::string UsageText() {
+    return "usage: dashderby [options]\n"
+           "  --headless          no window and no drawing; fixed frame time\n"
+           "  --frames N          stop after N frames\n"
+           "  --seconds S         stop after S seconds of run time\n"
+           "  --seed N            seed the game's random draws (reproducible runs)\n"
+           "  --data-dir DIR      where saved data and the log live (default $XDG_DATA_HOME/dashderby)\n"
+           "  --assets DIR        where the game's data files are\n"
+           "  --help              this text\n";
+}
+
+std::optional<std::string> ParseArgs(const std::vector<std::string>& args, AppOptions& o) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](const char* flag) -> std::optional<std::string> {
+            if (i + 1 >= args.size()) return std::nullopt;
+            (void)flag;
+            return args[++i];
+        };
+        if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else if (a == "--headless") {
+            o.headless = true;
+        } else if (a == "--frames") {
+            auto v = value("--frames");
+            long n = 0;
+            if (!v || !ParseLong(*v, n) || n < 0) return "--frames needs a whole number of frames";
+            o.frames = n;
+        } else if (a == "--seconds") {
+            auto v = value("--seconds");
+            double s = 0;
+            if (!v || !ParseDouble(*v, s) || !(s >= 0)) return "--seconds needs a number of seconds";
+            o.seconds = s;
+        } else if (a == "--seed") {
+            auto v = value("--seed");
+            std::uint64_t s = 0;
+            if (!v || !ParseU64(*v, s)) return "--seed needs a non-negative whole number";
+            o.seed = s;
+        } else if (a == "--data-dir") {
+            auto v = value("--data-dir");
+            if (!v || v->empty()) return "--data-dir needs a directory";
+            o.dataDir = *v;
+        } else if (a == "--assets") {
+            auto v = value("--assets");
+            if (!v || v->empty()) return "--assets needs a directory";
+            o.assetDir = *v;
+        } else {
+            return "unknown option '" + a + "'";
+        }
+    }
+    return std::nullopt;
+}
+
+std::string Application::DefaultDataDir() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+        return (std::filesystem::path(xdg) / "dashderby").string();
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return (std::filesystem::path(home) / ".local" / "share" / "dashderby").string();
+    return (std::filesystem::current_path() / "dashderby-data").string();
+}
+
+Application::Application(AppOptions options) : options_(std::move(options)) {}
+
+Application::~Application() { Shutdown(); }
+
+bool Application::Boot(const SceneBuilder& build) {
+    Shutdown();
+    // Every class-wide value goes back to its start state first.
+    StaticResets::RunAll();
+    Time::Reset();
+    AppSettings::Reset();
+    Log::SetFilter(LogLevel::Log);
+    if (options_.quietStderr) Log::SetStderr(false);
+
+    dataDir_ = options_.dataDir.empty() ? DefaultDataDir() : options_.dataDir;
+    std::error_code ec;
+    std::filesystem::create_directories(dataDir_, ec);
+    if (ec) Log::Error("Cannot create the data directory " + dataDir_ + ": " + ec.message());
+    Log::OpenFile(dataDir_);
+
+    Assets::Reset();
+    if (!options_.assetDir.empty()) Assets::SetRoot(options_.assetDir);
+
+    Random::InitState(options_.seed ? *options_.seed : std::random_device{}());
+    PlayerPrefs::ResetForBoot();
+    PlayerPrefs::Open(dataDir_);
+
+    scene_ = std::make_unique<Scene>();
+    Scene::SetCurrent(scene_.get());
+    scene_->hooks.flush += [] { PlayerPrefs::Flush(); };
+    scene_->BeginBuild();
+    if (build) build(*scene_);
+    scene_->EndBuild();
+    framesRun_ = 0;
+    secondsRun_ = 0;
+    quit_ = false;
+    exitCode_ = 0;
+    booted_ = true;
+    return true;
+}
+
+void Application::Step() { Step(options_.fixedFrameTime); }
+
+void Application::Step(float seconds) {
+    if (!scene_) return;
+    scene_->Frame(seconds);
+    ++framesRun_;
+    secondsRun_ += seconds;
+}
+
+bool Application::LimitReached() const {
+    if (options_.frames >= 0 && framesRun_ >= options_.frames) return true;
+    if (options_.seconds >= 0 && secondsRun_ + 1e-9 >= options_.seconds) return true;
+    return false;
+}
+
+int Application::Run() {
+    if (!booted_) return 1;
+    gInterrupted = false;
+    auto previousInt = std::signal(SIGINT, OnInterrupt);
+    auto previousTerm = std::signal(SIGTERM, OnInterrupt);
+    using Clock = std::chrono::steady_clock;
+    auto last = Clock::now();
+    while (!quit_ && !LimitReached() && !gInterrupted) {
+        if (options_.headless) {
+            Step();
+            continue;
+        }
+        // Paced to the target frame rate on the wall clock.
+        const int fps = AppSettings::targetFrameRate > 0 ? AppSettings::targetFrameRate : 60;
+        const auto frame = std::chrono::duration<double>(1.0 / fps);
+        const auto now = Clock::now();
+        const auto elapsed = now - last;
+        if (elapsed < frame) std::this_thread::sleep_for(frame - elapsed);
+        const auto after = Clock::now();
+        Step(static_cast<float>(std::chrono::duration<double>(after - last).count()));
+        last = after;
+    }
+    std::signal(SIGINT, previousInt);
+    std::signal(SIGTERM, previousTerm);
+    Shutdown();
+    return exitCode_;
+}
+
+void Application::Quit(int exitCode) {
+    quit_ = true;
+    exitCode_ = exitCode;
+}
+
+void Application::Shutdown() {
+    if (!booted_) return;
+    booted_ = false;
+    PlayerPrefs::Flush();
+    if (Scene::Current() == scene_.get()) Scene::SetCurrent(nullptr);
+    scene_.reset();
+    // Teardown hooks may have saved something.
+    PlayerPrefs::Close();
+    Log::CloseFile();
+}
+
+}  // namespace engine

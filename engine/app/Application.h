@@ -1,0 +1,72 @@
+#pragma once
+// The application: run mode, data dir, saved data, the scene and its frame loop.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/Scene.h"
+
+namespace engine {
+
+struct AppOptions {
+    bool headless = false;
+    long frames = -1;        // stop after this many frames
+    double seconds = -1;     // stop after this much run time
+    std::optional<std::uint64_t> seed;
+    std::string dataDir;     // empty: $XDG_DATA_HOME/dashderby
+    std::string assetDir;    // empty: next to the binary, else the source tree
+    float fixedFrameTime = 1.0f / 60.0f;  // headless frame length
+    bool quietStderr = false;             // tests keep their output readable
+    bool help = false;
+};
+
+// Parses the command line. Returns an error text for a bad command line.
+std::optional<std::string> ParseArgs(const std::vector<std::string>& args, AppOptions& options);
+std::string UsageText();
+
+class Application {
+public:
+    using SceneBuilder = std::function<void(Scene&)>;
+
+    explicit Application(AppOptions options);
+    ~Application();
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    // Starts from clean class-wide state, opens the log file and the saved data, builds the scene.
+    bool Boot(const SceneBuilder& build);
+    // One frame. Headless frames last the fixed frame time.
+    void Step();
+    void Step(float seconds);
+    // Runs until a limit of the options is reached or Quit is called; returns the exit code.
+    int Run();
+    void Quit(int exitCode = 0);
+    bool quitRequested() const { return quit_; }
+    // Flushes saved data and tears the scene down; also run by the destructor.
+    void Shutdown();
+
+    Scene& scene() { return *scene_; }
+    const AppOptions& options() const { return options_; }
+    const std::string& dataDir() const { return dataDir_; }
+    long framesRun() const { return framesRun_; }
+    double secondsRun() const { return secondsRun_; }
+
+    static std::string DefaultDataDir();
+
+private:
+    bool LimitReached() const;
+
+    AppOptions options_;
+    std::string dataDir_;
+    std::unique_ptr<Scene> scene_;
+    long framesRun_ = 0;
+    double secondsRun_ = 0;
+    bool quit_ = false;
+    int exitCode_ = 0;
+    bool booted_ = false;
+};
+
+}  // namespace engine

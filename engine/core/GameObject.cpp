@@ -1,0 +1,52 @@
+#include "engine/core/GameObject.h"
+
+#include "engine/core/Scene.h"
+
+namespace engine {
+
+GameObject::GameObject(Scene* scene, std::string n) : name(std::move(n)), scene_(scene), transform_(this) {}
+
+GameObject::~GameObject() = default;
+
+void GameObject::Attach(std::unique_ptr<Component> component) {
+    Component* raw = component.get();
+    raw->gameObject_ = this;
+    components_.push_back(std::move(component));
+    scene_->Register(raw);
+}
+
+void GameObject::SetActive(bool active) {
+    if (activeSelf_ == active) return;
+    activeSelf_ = active;
+    const Transform* p = transform_.parent();
+    RefreshActive(p ? p->gameObject()->activeInHierarchy() : true);
+}
+
+void GameObject::RefreshActive(bool parentActive) {
+    const bool now = parentActive && activeSelf_;
+    if (now != activeInHierarchy_) {
+        activeInHierarchy_ = now;
+        for (std::size_t i = 0; i < components_.size(); ++i) {
+            Component* c = components_[i].get();
+            if (!c->awoken_ || c->destroyQueued_) continue;
+            if (now) {
+                if (c->enabled_ && !c->enableCalled_) {
+                    c->enableCalled_ = true;
+                    c->OnEnable();
+                }
+            } else {
+                // Deactivation stops routines of every component, enabled or not.
+                scene_->routines().StopOwner(c);
+                if (c->enableCalled_) {
+                    c->enableCalled_ = false;
+                    c->OnDisable();
+                }
+            }
+        }
+    }
+    // Children may have changed state inside the hooks above; walk a copy.
+    const std::vector<Transform*> kids = transform_.children();
+    for (Transform* child : kids) child->gameObject()->RefreshActive(activeInHierarchy_);
+}
+
+}  // namespace engine

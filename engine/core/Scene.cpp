@@ -1,0 +1,260 @@
+#include "engine/core/Scene.h"
+
+#include <algorithm>
+
+#include "engine/core/Time.h"
+
+namespace engine {
+
+Scene::Scene() {
+    if (!current_) current_ = this;
+}
+
+Scene::~Scene() {
+    tearingDown_ = true;
+    // Every hook runs while every object still exists; then everything goes.
+    for (std::size_t i = 0; i < components_.size(); ++i) {
+        Component* c = components_[i];
+        if (!c || !c->awoken_) continue;
+        if (c->enableCalled_) {
+            c->enableCalled_ = false;
+            c->OnDisable();
+        }
+    }
+    for (std::size_t i = 0; i < components_.size(); ++i) {
+        Component* c = components_[i];
+        if (c && c->awoken_) c->OnDestroy();
+    }
+    routines_.StopAll();
+    roots_.clear();
+    components_.clear();
+    objects_.clear();
+    if (current_ == this) current_ = nullptr;
+}
+
+GameObject* Scene::CreateGameObject(std::string name, Transform* parent) {
+    auto owned = std::make_unique<GameObject>(this, std::move(name));
+    GameObject* go = owned.get();
+    go->sceneIndex_ = objects_.size();
+    objects_.push_back(std::move(owned));
+    roots_.push_back(go);
+    if (parent) go->transform().SetParent(parent, false);
+    return go;
+}
+
+GameObject* Scene::Instantiate(const PrefabRef& prefab, Transform* parent) {
+    if (!prefab) return nullptr;
+    BeginBuild();
+    GameObject* root = CreateGameObject(prefab->name, parent);
+    root->prefab_ = prefab.get();
+    if (prefab->build) prefab->build(*root);
+    EndBuild();
+    return root;
+}
+
+GameObject* Scene::Instantiate(const PrefabRef& prefab, const Vector3& position, const Quaternion& rotation,
+                               Transform* parent) {
+    if (!prefab) return nullptr;
+    BeginBuild();
+    GameObject* root = CreateGameObject(prefab->name, parent);
+    root->prefab_ = prefab.get();
+    root->transform().SetPositionAndRotation(position, rotation);
+    if (prefab->build) prefab->build(*root);
+    EndBuild();
+    return root;
+}
+
+void Scene::Register(Component* component) {
+    components_.push_back(component);
+    pendingStart_.emplace_back(component);
+    if (buildDepth_ > 0)
+        pendingAwake_.push_back(component);
+    else
+        Wake(component);
+}
+
+void Scene::Wake(Component* c) {
+    if (c->awoken_) return;
+    c->awoken_ = true;
+    c->Awake();
+    if (!c->destroyQueued_ && c->enabled_ && c->gameObject_->activeInHierarchy() && !c->enableCalled_) {
+        c->enableCalled_ = true;
+        c->OnEnable();
+    }
+}
+
+void Scene::EndBuild() {
+    if (buildDepth_ == 0 || --buildDepth_ > 0) return;
+    // Index loop: an Awake may add components, which queue behind.
+    for (std::size_t i = 0; i < pendingAwake_.size(); ++i) {
+        Ref<Component> c(pendingAwake_[i]);
+        if (c) Wake(c.get());
+    }
+    pendingAwake_.clear();
+}
+
+void Scene::Destroy(GameObject* object) {
+    if (!object || object->destroyQueued_) return;
+    object->destroyQueued_ = true;
+    destroyObjects_.emplace_back(object);
+}
+
+void Scene::Destroy(Component* component) {
+    if (!component || component->destroyQueued_) return;
+    component->destroyQueued_ = true;
+    destroyComponents_.emplace_back(component);
+}
+
+GameObject* Scene::Find(const std::string& name) const {
+    for (const auto& go : objects_)
+        if (go->activeInHierarchy() && !go->destroyQueued_ && go->name == name) return go.get();
+    return nullptr;
+}
+
+GameObject* Scene::FindWithTag(const std::string& tag) const {
+    for (const auto& go : objects_)
+        if (go->activeInHierarchy() && !go->destroyQueued_ && go->tag == tag) return go.get();
+    return nullptr;
+}
+
+std::vector<GameObject*> Scene::FindGameObjectsWithTag(const std::string& tag) const {
+    std::vector<GameObject*> out;
+    for (const auto& go : objects_)
+        if (go->activeInHierarchy() && !go->destroyQueued_ && go->tag == tag) out.push_back(go.get());
+    return out;
+}
+
+void Scene::RunPendingStarts() {
+    if (pendingStart_.empty()) return;
+    std::size_t keep = 0;
+    // Index loop: a Start may add components; those start in this pass too.
+    for (std::size_t i = 0; i < pendingStart_.size(); ++i) {
+        Component* c = pendingStart_[i].get();
+        if (!c || c->started_ || c->destroyQueued_) continue;
+        if (c->awoken_ && c->isActiveAndEnabled()) {
+            c->started_ = true;
+            c->Start();
+        } else {
+            pendingStart_[keep++] = pendingStart_[i];
+        }
+    }
+    pendingStart_.resize(keep);
+}
+
+void Scene::FixedSteps(float scaledDelta) {
+    const float step = Time::fixedDeltaTime_;
+    if (step <= 0 || scaledDelta <= 0) return;
+    // Bound the steps of one frame so a tiny step length cannot stall the game.
+    constexpr int kMaxStepsPerFrame = 100;
+    int steps = 0;
+    while (Time::fixedTime_ + step <= Time::time_ + 1e-7) {
+        if (++steps > kMaxStepsPerFrame) {
+            Time::fixedTime_ = Time::time_;
+            break;
+        }
+        Time::fixedTime_ += step;
+        Time::inFixedStep_ = true;
+        for (std::size_t i = 0; i < components_.size(); ++i) {
+            Component* c = components_[i];
+            if (c && c->started_ && c->enabled_ && c->gameObject_->activeInHierarchy_) c->FixedUpdate();
+        }
+        hooks.physicsStep.Raise(step);
+        ++Time::fixedStepCount_;
+        routines_.ResumeFixedStep();
+        Time::inFixedStep_ = false;
+    }
+}
+
+void Scene::Frame(float unscaledDelta) {
+    Scene* previous = current_;
+    current_ = this;
+    if (unscaledDelta < 0) unscaledDelta = 0;
+    ++Time::frameCount_;
+    Time::unscaledDeltaTime_ = unscaledDelta;
+    Time::unscaledTime_ += unscaledDelta;
+    const float scaled = std::min(unscaledDelta, Time::maximumDeltaTime_) * Time::timeScale_;
+    Time::deltaTime_ = scaled;
+    Time::time_ += scaled;
+
+    hooks.pollInput.Raise();
+    RunPendingStarts();
+    FixedSteps(scaled);
+    for (std::size_t i = 0; i < components_.size(); ++i) {
+        Component* c = components_[i];
+        if (c && c->started_ && c->enabled_ && c->gameObject_->activeInHierarchy_) c->Update();
+    }
+    routines_.ResumeFrame();
+    hooks.animate.Raise();
+    for (std::size_t i = 0; i < components_.size(); ++i) {
+        Component* c = components_[i];
+        if (c && c->started_ && c->enabled_ && c->gameObject_->activeInHierarchy_) c->LateUpdate();
+    }
+    hooks.render.Raise();
+    routines_.ResumeEndOfFrame();
+    ProcessDestroys();
+    routines_.Compact();
+    hooks.flush.Raise();
+    current_ = previous ? previous : this;
+}
+
+void Scene::DestroyComponentNow(Component* c) {
+    if (c->enableCalled_) {
+        c->enableCalled_ = false;
+        c->OnDisable();
+    }
+    if (c->awoken_) c->OnDestroy();
+    routines_.StopOwner(c);
+    auto it = std::find(components_.begin(), components_.end(), c);
+    if (it != components_.end()) *it = nullptr;
+    componentsDirty_ = true;
+}
+
+void Scene::DestroyNow(GameObject* object) {
+    // Children first; copy since their destruction edits the list.
+    const std::vector<Transform*> kids = object->transform().children();
+    for (Transform* child : kids) DestroyNow(child->gameObject());
+    for (auto& c : object->components_) DestroyComponentNow(c.get());
+    object->transform().Detach();
+    const std::size_t index = object->sceneIndex_;
+    if (index < objects_.size() && objects_[index].get() == object) {
+        std::unique_ptr<GameObject> doomed = std::move(objects_[index]);
+        if (index + 1 != objects_.size()) {
+            objects_[index] = std::move(objects_.back());
+            objects_[index]->sceneIndex_ = index;
+        }
+        objects_.pop_back();
+        doomed.reset();
+    }
+}
+
+void Scene::RemoveRoot(GameObject* object) {
+    roots_.erase(std::remove(roots_.begin(), roots_.end(), object), roots_.end());
+}
+
+void Scene::ProcessDestroys() {
+    // A destroy hook may queue more destroys; drain until quiet.
+    while (!destroyObjects_.empty() || !destroyComponents_.empty()) {
+        std::vector<Ref<Component>> comps;
+        comps.swap(destroyComponents_);
+        for (auto& ref : comps) {
+            Component* c = ref.get();
+            if (!c) continue;
+            GameObject* owner = c->gameObject_;
+            if (owner->destroyQueued_) continue;  // goes with its object
+            DestroyComponentNow(c);
+            auto& list = owner->components_;
+            list.erase(std::remove_if(list.begin(), list.end(), [c](const auto& p) { return p.get() == c; }),
+                       list.end());
+        }
+        std::vector<Ref<GameObject>> objs;
+        objs.swap(destroyObjects_);
+        for (auto& ref : objs)
+            if (GameObject* go = ref.get()) DestroyNow(go);
+    }
+    if (componentsDirty_) {
+        std::erase(components_, nullptr);
+        componentsDirty_ = false;
+    }
+}
+
+}  // namespace engine

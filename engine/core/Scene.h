@@ -1,0 +1,118 @@
+#pragma once
+// Owns every object of the running game and runs the frame in its fixed order.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Event.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Routine.h"
+
+namespace engine {
+
+// A recipe that builds a fresh object tree under the root Instantiate makes for it.
+// Its address is its identity.
+struct Prefab {
+    std::string name;
+    std::function<void(GameObject& root)> build;
+};
+using PrefabRef = std::shared_ptr<const Prefab>;
+
+// Systems of the other engine modules hook into the frame here.
+struct FrameHooks {
+    Event<> pollInput;           // 1
+    Event<float> physicsStep;    // 3, after FixedUpdate, once per fixed step (step length)
+    Event<> animate;             // 6
+    Event<> render;              // 8
+    Event<> flush;               // 11
+};
+
+class Scene {
+public:
+    Scene();
+    ~Scene();
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    // The scene the app is running; set by whoever drives the frame loop.
+    static Scene* Current() { return current_; }
+    static void SetCurrent(Scene* scene) { current_ = scene; }
+
+    GameObject* CreateGameObject(std::string name, Transform* parent = nullptr);
+    GameObject* Instantiate(const PrefabRef& prefab, Transform* parent = nullptr);
+    GameObject* Instantiate(const PrefabRef& prefab, const Vector3& position, const Quaternion& rotation,
+                            Transform* parent = nullptr);
+
+    // Takes effect at the end of the frame, children first; until then the object answers.
+    void Destroy(GameObject* object);
+    void Destroy(Component* component);
+
+    // Awake and OnEnable of components added inside a build wait until the outermost build
+    // ends, so a whole tree exists before any of it wakes up.
+    void BeginBuild() { ++buildDepth_; }
+    void EndBuild();
+
+    GameObject* Find(const std::string& name) const;
+    GameObject* FindWithTag(const std::string& tag) const;
+    std::vector<GameObject*> FindGameObjectsWithTag(const std::string& tag) const;
+    template <class T>
+    T* FindObjectOfType(bool includeInactive = false) const {
+        for (Component* c : components_)
+            if (c && !c->destroyQueued_ && (includeInactive || c->gameObject_->activeInHierarchy()))
+                if (auto* t = dynamic_cast<T*>(c)) return t;
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
+        std::vector<T*> out;
+        for (Component* c : components_)
+            if (c && !c->destroyQueued_ && (includeInactive || c->gameObject_->activeInHierarchy()))
+                if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+        return out;
+    }
+    const std::vector<GameObject*>& roots() const { return roots_; }
+    std::size_t ObjectCount() const { return objects_.size(); }
+
+    // One frame of the given real length, in the engine's frame order.
+    void Frame(float unscaledDelta);
+
+    FrameHooks hooks;
+    RoutineRunner& routines() { return routines_; }
+
+private:
+    friend class GameObject;
+    friend class Transform;
+    friend class Component;
+    void Register(Component* component);
+    void Wake(Component* component);
+    void RunPendingStarts();
+    void FixedSteps(float scaledDelta);
+    void ProcessDestroys();
+    void DestroyNow(GameObject* object);
+    void DestroyComponentNow(Component* component);
+    void RemoveRoot(GameObject* object);
+
+    std::vector<std::unique_ptr<GameObject>> objects_;
+    std::vector<GameObject*> roots_;
+    std::vector<Component*> components_;  // registration order; null once destroyed
+    std::vector<Component*> pendingAwake_;
+    std::vector<Ref<Component>> pendingStart_;
+    std::vector<Ref<GameObject>> destroyObjects_;
+    std::vector<Ref<Component>> destroyComponents_;
+    RoutineRunner routines_;
+    int buildDepth_ = 0;
+    bool componentsDirty_ = false;
+    bool tearingDown_ = false;
+    static inline Scene* current_ = nullptr;
+};
+
+// Free helpers in the style of the engine the game was designed against.
+inline void Destroy(GameObject* object) {
+    if (object) object->scene().Destroy(object);
+}
+inline void Destroy(Component* component) {
+    if (component) component->scene().Destroy(component);
+}
+
+}  // namespace engine

@@ -1,0 +1,203 @@
+#include "engine/core/Transform.h"
+
+#include <algorithm>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
+
+namespace engine {
+
+void Transform::MarkDirty() {
+    // A clean node has clean ancestors, so a dirty node's subtree is dirty already.
+    if (dirty_) return;
+    dirty_ = true;
+    for (Transform* child : children_) child->MarkDirty();
+}
+
+void Transform::Refresh() const {
+    if (!dirty_) return;
+    const Matrix4x4 local = Matrix4x4::TRS(localPosition_, localRotation_, localScale_);
+    if (parent_) {
+        localToWorld_ = parent_->localToWorldMatrix() * local;
+        worldRotation_ = (parent_->rotation() * localRotation_).normalized();
+    } else {
+        localToWorld_ = local;
+        worldRotation_ = localRotation_;
+    }
+    dirty_ = false;
+}
+
+void Transform::SetLocalPosition(const Vector3& v) {
+    localPosition_ = v;
+    MarkDirty();
+}
+void Transform::SetLocalRotation(const Quaternion& q) {
+    localRotation_ = q.normalized();
+    MarkDirty();
+}
+void Transform::SetLocalScale(const Vector3& v) {
+    localScale_ = v;
+    MarkDirty();
+}
+
+const Matrix4x4& Transform::localToWorldMatrix() const {
+    Refresh();
+    return localToWorld_;
+}
+
+Vector3 Transform::position() const { return localToWorldMatrix().GetPosition(); }
+
+void Transform::SetPosition(const Vector3& v) {
+    localPosition_ = parent_ ? parent_->InverseTransformPoint(v) : v;
+    MarkDirty();
+}
+
+Quaternion Transform::rotation() const {
+    Refresh();
+    return worldRotation_;
+}
+
+void Transform::SetRotation(const Quaternion& q) {
+    localRotation_ = (parent_ ? Quaternion::Inverse(parent_->rotation()) * q : q).normalized();
+    MarkDirty();
+}
+
+void Transform::SetPositionAndRotation(const Vector3& p, const Quaternion& q) {
+    SetPosition(p);
+    SetRotation(q);
+}
+
+Vector3 Transform::lossyScale() const {
+    Vector3 s = localScale_;
+    for (const Transform* t = parent_; t; t = t->parent_) s = Vector3::Scale(s, t->localScale_);
+    return s;
+}
+
+Vector3 Transform::InverseTransformPoint(const Vector3& p) const {
+    return worldToLocalMatrix().MultiplyPoint3x4(p);
+}
+
+void Transform::Translate(const Vector3& delta, Space space) {
+    if (space == Space::Self)
+        SetPosition(position() + TransformDirection(delta));
+    else
+        SetPosition(position() + delta);
+}
+
+void Transform::Rotate(const Vector3& eulers, Space space) {
+    const Quaternion q = Quaternion::Euler(eulers);
+    if (space == Space::Self)
+        SetLocalRotation(localRotation_ * q);
+    else
+        SetRotation(q * rotation());
+}
+
+void Transform::Rotate(const Vector3& axis, float angle, Space space) {
+    if (space == Space::Self)
+        SetLocalRotation(localRotation_ * Quaternion::AngleAxis(angle, axis));
+    else
+        SetRotation(Quaternion::AngleAxis(angle, axis) * rotation());
+}
+
+void Transform::RotateAround(const Vector3& point, const Vector3& axis, float angle) {
+    const Quaternion q = Quaternion::AngleAxis(angle, axis);
+    SetPosition(point + q * (position() - point));
+    SetRotation(q * rotation());
+}
+
+void Transform::LookAt(const Vector3& target, const Vector3& worldUp) {
+    const Vector3 dir = target - position();
+    if (dir.sqrMagnitude() < 1e-12f) return;
+    SetRotation(Quaternion::LookRotation(dir, worldUp));
+}
+
+void Transform::Detach() {
+    if (parent_) {
+        auto& siblings = parent_->children_;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+        parent_ = nullptr;
+    } else {
+        gameObject_->scene().RemoveRoot(gameObject_);
+    }
+}
+
+void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
+    if (newParent == parent_) return;
+    if (newParent == this || (newParent && newParent->IsChildOf(this))) return;  // no cycles
+    const Vector3 worldPos = position();
+    const Quaternion worldRot = rotation();
+    const Vector3 worldScale = lossyScale();
+    Detach();
+    parent_ = newParent;
+    if (newParent)
+        newParent->children_.push_back(this);
+    else
+        gameObject_->scene().roots_.push_back(gameObject_);
+    if (worldPositionStays) {
+        localPosition_ = newParent ? newParent->InverseTransformPoint(worldPos) : worldPos;
+        localRotation_ = (newParent ? Quaternion::Inverse(newParent->rotation()) * worldRot : worldRot).normalized();
+        const Vector3 ps = newParent ? newParent->lossyScale() : Vector3::one();
+        auto div = [](float a, float b) { return b != 0 ? a / b : a; };
+        localScale_ = Vector3(div(worldScale.x, ps.x), div(worldScale.y, ps.y), div(worldScale.z, ps.z));
+    }
+    dirty_ = false;  // let MarkDirty reach the subtree
+    MarkDirty();
+    gameObject_->RefreshActive(newParent ? newParent->gameObject()->activeInHierarchy() : true);
+}
+
+Transform* Transform::root() {
+    Transform* t = this;
+    while (t->parent_) t = t->parent_;
+    return t;
+}
+
+int Transform::GetSiblingIndex() const {
+    if (parent_) {
+        const auto& list = parent_->children_;
+        return static_cast<int>(std::find(list.begin(), list.end(), this) - list.begin());
+    }
+    const auto& roots = gameObject_->scene().roots_;
+    return static_cast<int>(std::find(roots.begin(), roots.end(), gameObject_) - roots.begin());
+}
+
+void Transform::SetSiblingIndex(int index) {
+    auto move = [index](auto& list, auto item) {
+        auto it = std::find(list.begin(), list.end(), item);
+        if (it == list.end()) return;
+        list.erase(it);
+        const std::size_t at = std::min(static_cast<std::size_t>(std::max(index, 0)), list.size());
+        list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), item);
+    };
+    if (parent_)
+        move(parent_->children_, this);
+    else
+        move(gameObject_->scene().roots_, gameObject_);
+}
+
+bool Transform::IsChildOf(const Transform* other) const {
+    for (const Transform* t = this; t; t = t->parent_)
+        if (t == other) return true;
+    return false;
+}
+
+Transform* Transform::Find(std::string_view path) const {
+    const Transform* node = this;
+    while (!path.empty()) {
+        const std::size_t slash = path.find('/');
+        const std::string_view part = path.substr(0, slash);
+        const Transform* next = nullptr;
+        for (Transform* child : node->children_) {
+            if (child->gameObject()->name == part) {
+                next = child;
+                break;
+            }
+        }
+        if (!next) return nullptr;
+        node = next;
+        if (slash == std::string_view::npos) break;
+        path.remove_prefix(slash + 1);
+    }
+    return const_cast<Transform*>(node);
+}
+
+}  // namespace engine

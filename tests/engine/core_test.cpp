@@ -1,0 +1,281 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "engine/core/Engine.h"
+
+using namespace engine;
+
+namespace {
+
+struct CoreTest : ::testing::Test {
+    void SetUp() override {
+        Time::Reset();
+        Time::SetFixedDeltaTime(0);  // tests that want fixed steps ask for them
+    }
+    std::vector<std::string> log;  // outlives the scene, whose teardown still writes to it
+    Scene scene;
+    void Frame(float dt = 0.1f) { scene.Frame(dt); }
+};
+
+// Writes each hook it receives into a shared journal.
+struct Journal : Component {
+    std::vector<std::string>* out = nullptr;
+    std::string id;
+    void Note(const char* hook) { out->push_back(id + "." + hook); }
+    void Awake() override { Note("Awake"); }
+    void OnEnable() override { Note("OnEnable"); }
+    void Start() override { Note("Start"); }
+    void FixedUpdate() override { Note("FixedUpdate"); }
+    void Update() override { Note("Update"); }
+    void LateUpdate() override { Note("LateUpdate"); }
+    void OnDisable() override { Note("OnDisable"); }
+    void OnDestroy() override { Note("OnDestroy"); }
+};
+
+Journal* AddJournal(GameObject* go, std::vector<std::string>& out, std::string id) {
+    // Built inside a build so the fields are set before Awake runs.
+    go->scene().BeginBuild();
+    auto* j = go->AddComponent<Journal>();
+    j->out = &out;
+    j->id = std::move(id);
+    go->scene().EndBuild();
+    return j;
+}
+
+TEST_F(CoreTest, HooksRunInFrameOrderAndStartOnce) {
+    GameObject* go = scene.CreateGameObject("a");
+    AddJournal(go, log, "a");
+    EXPECT_EQ(log, (std::vector<std::string>{"a.Awake", "a.OnEnable"}));
+    log.clear();
+    Time::SetFixedDeltaTime(0.1f);
+    Frame(0.1f);
+    EXPECT_EQ(log, (std::vector<std::string>{"a.Start", "a.FixedUpdate", "a.Update", "a.LateUpdate"}));
+    log.clear();
+    Frame(0.1f);
+    EXPECT_EQ(log, (std::vector<std::string>{"a.FixedUpdate", "a.Update", "a.LateUpdate"}));
+}
+
+TEST_F(CoreTest, BuildDefersAwakeUntilTheWholeTreeExists) {
+    struct Finder : Component {
+        bool sawSibling = false;
+        void Awake() override { sawSibling = scene().Find("later") != nullptr; }
+    };
+    scene.BeginBuild();
+    auto* finder = scene.CreateGameObject("first")->AddComponent<Finder>();
+    scene.CreateGameObject("later");
+    scene.EndBuild();
+    EXPECT_TRUE(finder->sawSibling);
+}
+
+TEST_F(CoreTest, InactiveObjectsGetNoUpdatesAndKeepState) {
+    GameObject* parent = scene.CreateGameObject("p");
+    GameObject* child = scene.CreateGameObject("c", &parent->transform());
+    AddJournal(child, log, "c");
+    Frame();
+    parent->SetActive(false);
+    EXPECT_FALSE(child->activeInHierarchy());
+    EXPECT_TRUE(child->activeSelf());
+    log.clear();
+    Frame();
+    EXPECT_TRUE(log.empty());
+    parent->SetActive(true);
+    EXPECT_EQ(log, (std::vector<std::string>{"c.OnEnable"}));
+}
+
+TEST_F(CoreTest, StartWaitsForFirstActivation) {
+    GameObject* go = scene.CreateGameObject("a");
+    go->SetActive(false);
+    AddJournal(go, log, "a");
+    Frame();
+    EXPECT_EQ(log, (std::vector<std::string>{"a.Awake"}));
+    go->SetActive(true);
+    Frame();
+    EXPECT_EQ(log, (std::vector<std::string>{"a.Awake", "a.OnEnable", "a.Start", "a.Update", "a.LateUpdate"}));
+}
+
+TEST_F(CoreTest, DestroyIsDeferredChildrenFirstAndRefsGoNull) {
+    GameObject* parent = scene.CreateGameObject("p");
+    GameObject* child = scene.CreateGameObject("c", &parent->transform());
+    AddJournal(parent, log, "p");
+    AddJournal(child, log, "c");
+    Ref<GameObject> parentRef(parent);
+    Ref<Journal> childJournal(child->GetComponent<Journal>());
+    Frame();
+    log.clear();
+    scene.Destroy(parent);
+    EXPECT_TRUE(parentRef);  // still answers until the end of the frame
+    EXPECT_EQ(scene.Find("c"), child);
+    Frame();
+    EXPECT_FALSE(parentRef);
+    EXPECT_FALSE(childJournal);
+    EXPECT_EQ(scene.Find("c"), nullptr);
+    // The frame still ran for them, then children went first.
+    const std::vector<std::string> tail(log.end() - 4, log.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"c.OnDisable", "c.OnDestroy", "p.OnDisable", "p.OnDestroy"}));
+    EXPECT_EQ(scene.ObjectCount(), 0u);
+}
+
+TEST_F(CoreTest, DestroyingAComponentLeavesItsObject) {
+    GameObject* go = scene.CreateGameObject("a");
+    auto* c = go->AddComponent<Component>();
+    scene.Destroy(c);
+    Frame();
+    EXPECT_EQ(go->GetComponent<Component>(), nullptr);
+    EXPECT_EQ(scene.Find("a"), go);
+}
+
+TEST_F(CoreTest, ComponentLookupsFollowTheHierarchy) {
+    struct Marker : Component {};
+    GameObject* root = scene.CreateGameObject("root");
+    GameObject* a = scene.CreateGameObject("a", &root->transform());
+    GameObject* b = scene.CreateGameObject("b", &a->transform());
+    auto* mb = b->AddComponent<Marker>();
+    auto* ma = a->AddComponent<Marker>();
+    EXPECT_EQ(root->GetComponentInChildren<Marker>(), ma);
+    EXPECT_EQ(b->GetComponentInParent<Marker>(), mb);
+    EXPECT_EQ(root->GetComponentsInChildren<Marker>().size(), 2u);
+    a->SetActive(false);
+    EXPECT_EQ(root->GetComponentInChildren<Marker>(), nullptr);
+    EXPECT_EQ(root->GetComponentInChildren<Marker>(true), ma);
+    EXPECT_EQ(scene.FindObjectsOfType<Marker>().size(), 0u);
+    EXPECT_EQ(scene.FindObjectsOfType<Marker>(true).size(), 2u);
+    EXPECT_EQ(root->transform().Find("a/b"), &b->transform());
+    EXPECT_EQ(root->transform().Find("a/x"), nullptr);
+}
+
+TEST_F(CoreTest, TransformKeepsWorldPoseAcrossReparenting) {
+    GameObject* p = scene.CreateGameObject("p");
+    p->transform().SetPosition({10, 0, 0});
+    p->transform().SetRotation(Quaternion::Euler(0, 90, 0));
+    p->transform().SetLocalScale({2, 2, 2});
+    GameObject* c = scene.CreateGameObject("c", &p->transform());
+    c->transform().SetLocalPosition({0, 0, 1});
+    // Parent turned +90 about up: its forward is +X, scaled by 2.
+    EXPECT_EQ(c->transform().position(), Vector3(12, 0, 0));
+    EXPECT_EQ(c->transform().forward(), Vector3(1, 0, 0));
+    EXPECT_EQ(p->transform().InverseTransformPoint({12, 0, 0}), Vector3(0, 0, 1));
+    // Moving the parent moves the cached child.
+    p->transform().SetPosition({0, 5, 0});
+    EXPECT_EQ(c->transform().position(), Vector3(2, 5, 0));
+    c->transform().SetParent(nullptr, true);
+    EXPECT_EQ(c->transform().position(), Vector3(2, 5, 0));
+    EXPECT_EQ(c->transform().localScale(), Vector3(2, 2, 2));
+    c->transform().SetParent(&p->transform(), false);
+    EXPECT_EQ(c->transform().localPosition(), Vector3(2, 5, 0));
+    EXPECT_EQ(c->transform().GetSiblingIndex(), 0);
+}
+
+TEST_F(CoreTest, ReparentingIntoOwnSubtreeIsRefused) {
+    GameObject* a = scene.CreateGameObject("a");
+    GameObject* b = scene.CreateGameObject("b", &a->transform());
+    a->transform().SetParent(&b->transform());
+    EXPECT_EQ(a->transform().parent(), nullptr);
+    EXPECT_EQ(b->transform().parent(), &a->transform());
+}
+
+TEST_F(CoreTest, PrefabsBuildFreshTreesWithTheirIdentity) {
+    auto prefab = std::make_shared<Prefab>(Prefab{"Crate", [](GameObject& root) {
+        root.scene().CreateGameObject("Lid", &root.transform());
+    }});
+    GameObject* one = scene.Instantiate(prefab, Vector3(1, 2, 3), Quaternion::identity());
+    GameObject* two = scene.Instantiate(prefab);
+    EXPECT_NE(one, two);
+    EXPECT_EQ(one->name, "Crate");
+    EXPECT_EQ(one->prefab(), prefab.get());
+    EXPECT_EQ(one->transform().childCount(), 1);
+    EXPECT_EQ(one->transform().position(), Vector3(1, 2, 3));
+}
+
+TEST_F(CoreTest, FixedStepsFollowGameTimeAndNeverDivideByZero) {
+    struct Counter : Component {
+        int fixed = 0;
+        float seenDelta = -1;
+        void FixedUpdate() override {
+            ++fixed;
+            seenDelta = Time::deltaTime();
+        }
+    };
+    auto* c = scene.CreateGameObject("a")->AddComponent<Counter>();
+    int physics = 0;
+    scene.hooks.physicsStep += [&](float) { ++physics; };
+    Time::SetFixedDeltaTime(0.02f);
+    Frame(0.1f);
+    EXPECT_EQ(c->fixed, 5);
+    EXPECT_EQ(physics, 5);
+    EXPECT_FLOAT_EQ(c->seenDelta, 0.02f);
+    Time::SetTimeScale(0);
+    Frame(0.1f);
+    EXPECT_EQ(c->fixed, 5);
+    Time::SetTimeScale(1);
+    Time::SetFixedDeltaTime(0);
+    Frame(0.1f);
+    EXPECT_EQ(c->fixed, 5);
+    // A long hitch is clamped to the maximum frame time.
+    Time::SetFixedDeltaTime(0.02f);
+    Frame(10.0f);
+    EXPECT_NEAR(Time::deltaTime(), 1.0f / 3.0f, 1e-6);
+}
+
+TEST_F(CoreTest, EventsCallInOrderAndSurviveChangesDuringARaise) {
+    Event<int> e;
+    std::vector<std::string> calls;
+    int second = 0;
+    e += [&](int v) { calls.push_back("a" + std::to_string(v)); };
+    second = e += [&](int v) {
+        calls.push_back("b" + std::to_string(v));
+        e += [&](int w) { calls.push_back("late" + std::to_string(w)); };
+    };
+    e += [&](int v) {
+        calls.push_back("c" + std::to_string(v));
+        e -= second;
+    };
+    e.Raise(1);
+    EXPECT_EQ(calls, (std::vector<std::string>{"a1", "b1", "c1"}));
+    calls.clear();
+    e.Raise(2);
+    EXPECT_EQ(calls, (std::vector<std::string>{"a2", "c2", "late2"}));
+    e.Clear();
+    EXPECT_TRUE(e.Empty());
+}
+
+TEST(RandomTest, SeededAndWithinBounds) {
+    RandomGenerator a(42), b(42);
+    bool sawLow = false, sawHigh = false;
+    for (int i = 0; i < 2000; ++i) {
+        const int x = a.Range(15, 20);
+        EXPECT_EQ(x, b.Range(15, 20));
+        ASSERT_GE(x, 15);
+        ASSERT_LT(x, 20);
+        sawLow |= x == 15;
+        sawHigh |= x == 19;
+        const float f = a.Range(-1.0f, 1.0f);
+        b.Range(-1.0f, 1.0f);
+        ASSERT_GE(f, -1.0f);
+        ASSERT_LE(f, 1.0f);
+    }
+    EXPECT_TRUE(sawLow && sawHigh);
+    EXPECT_EQ(a.Range(5, 5), 5);
+    EXPECT_EQ(a.Range(5, 2), 5);
+    // Negative spans and the full int range do not overflow.
+    const int wide = a.Range(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+    EXPECT_LT(wide, std::numeric_limits<int>::max());
+}
+
+TEST(LogTest, FilterDropsPlainLinesForSinksToo) {
+    std::vector<std::string> seen;
+    const int token = Log::AddSink([&](LogLevel, const std::string& m) { seen.push_back(m); });
+    Log::SetStderr(false);
+    Log::SetFilter(LogLevel::Warning);
+    Log::Log("plain");
+    Log::Warning("warn");
+    Log::Error("err");
+    Log::SetFilter(LogLevel::Log);
+    Log::RemoveSink(token);
+    Log::SetStderr(true);
+    EXPECT_EQ(seen, (std::vector<std::string>{"warn", "err"}));
+}
+
+}  // namespace

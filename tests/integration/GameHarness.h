@@ -1,0 +1,73 @@
+#pragma once
+// Boots the real game headless with a temporary data dir and a seed, advances it, and reads
+// its state. Every boot starts from clean class-wide state.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/app/Application.h"
+#include "engine/core/Log.h"
+
+namespace testing_support {
+
+struct LogLine {
+    engine::LogLevel level;
+    std::string text;
+};
+
+// A temporary directory removed with the object.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+class GameHarness {
+public:
+    struct Options {
+        std::uint64_t seed = 1;
+        std::string dataDir;   // empty: a fresh temporary one
+        std::string assetDir;  // empty: the game's own assets
+    };
+    GameHarness();
+    explicit GameHarness(Options options);
+    ~GameHarness();
+
+    // Boots the game; `beforeFirstFrame` runs after the scene exists, before any frame
+    // (the place to change tunables or saved data the way a config would).
+    void Boot(const std::function<void()>& beforeFirstFrame = {});
+    void Shutdown();
+
+    void Frames(int count);
+    void Seconds(float seconds);
+    // Runs frames until the predicate holds or the time is up; returns whether it held.
+    bool RunUntil(const std::function<bool()>& predicate, float maxSeconds);
+    // Past the loading time: the game is initialised.
+    void BootToInitialized(const std::function<void()>& beforeFirstFrame = {});
+
+    engine::Application& app() { return *app_; }
+    engine::Scene& scene() { return app_->scene(); }
+    const std::string& dataDir() const { return dataDir_; }
+
+    const std::vector<LogLine>& logLines() const { return lines_; }
+    bool Logged(engine::LogLevel level, const std::string& text) const;
+    int CountLogged(engine::LogLevel level, const std::string& text) const;
+
+private:
+    Options options_;
+    std::unique_ptr<TempDir> temp_;
+    std::string dataDir_;
+    std::unique_ptr<engine::Application> app_;
+    std::vector<LogLine> lines_;
+    int sink_ = 0;
+};
+
+}  // namespace testing_support
