@@ -117,9 +117,15 @@ float Quaternion::Angle(const Quaternion& a, const Quaternion& b) {
 
 Vector3 Quaternion::eulerAngles() const {
     // Double inside: near x = +-90 the yaw/roll split divides by a tiny cosine.
-    double n = std::sqrt(double(x) * x + double(y) * y + double(z) * z + double(w) * w);
-    if (n == 0.0) n = 1.0;
-    const double qx = x / n, qy = y / n, qz = z / n, qw = w / n;
+    double qx = static_cast<double>(x), qy = static_cast<double>(y);
+    double qz = static_cast<double>(z), qw = static_cast<double>(w);
+    const double n = std::sqrt(qx * qx + qy * qy + qz * qz + qw * qw);
+    if (n > 0.0) {
+        qx /= n;
+        qy /= n;
+        qz /= n;
+        qw /= n;
+    }
     // Rotation matrix entries; R = Ry * Rx * Rz gives m12 = -sin(pitch).
     const double m00 = 1.0 - 2.0 * (qy * qy + qz * qz);
     const double m01 = 2.0 * (qx * qy - qw * qz);

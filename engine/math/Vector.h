@@ -247,7 +247,7 @@ struct Vector3 {
         if (from.sqrMagnitude() < 1e-15f || to.sqrMagnitude() < 1e-15f) return 0.0f;
         return std::atan2(Cross(from, to).magnitude(), Dot(from, to)) * Mathf::Rad2Deg;
     }
-    // Positive when the turn is clockwise seen from the tip of axis (forward to right about up).
+    // Sign from the axis: forward -> right about up is +90, about down -90.
     static float SignedAngle(const Vector3& from, const Vector3& to, const Vector3& axis) {
         return Angle(from, to) * Mathf::Sign(Dot(axis, Cross(from, to)));
     }

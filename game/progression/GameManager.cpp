@@ -4,14 +4,12 @@
 #include <exception>
 
 #include "engine/prefs/PlayerPrefs.h"
+#include "game/progression/LevelStrings.h"
 #include "game/progression/PrefKeys.h"
 #include "game/progression/TLX_FirebaseController.h"
 #include "game/race/GamePlayManager.h"
-#include "game/tools/TextParse.h"
 
 using engine::Log::Warning;
-using ToolScripts::Split;
-using ToolScripts::TryParseInt;
 namespace Keys = DataScripts::PrefKeys;
 
 namespace {
@@ -63,14 +61,8 @@ int GameManager::IsFPSCalculated() { return engine::PlayerPrefs::GetInt(Keys::FP
 void GameManager::SetIsFPSCalculated(int value) { engine::PlayerPrefs::SetInt(Keys::FPSCalculated, value); }
 
 void GameManager::ParseLevelWinPoints() {
-    LevelWinPoints.clear();
-    for (auto entry : Split(TLX_FirebaseController::LevelWinPoints, ',')) {
-        int value = 0;
-        if (TryParseInt(entry, value))
-            LevelWinPoints.push_back(value);
-        else
-            Warning("Level win point error: " + std::string(entry));
-    }
+    LevelWinPoints = DataScripts::LevelStrings::ParseIdList(TLX_FirebaseController::LevelWinPoints,
+                                                          "Level win point error: ");
 }
 
 int GameManager::GetWinCount(int level) {
@@ -91,41 +83,6 @@ int GameManager::GetEarnedGoldCountForRank(int rank, int totalPlayerCount) {
 void GameManager::LoadingFinished() {
     // The daily-reward popup is shown here once it exists.
     InitGame();
-}
-
-std::vector<LevelRef> GameManager::ParseLevelInfo(const std::string& text) {
-    std::vector<LevelRef> levels;
-    try {
-        for (auto entry : Split(text, ',')) {
-            auto level = std::make_shared<Level>();
-            level->levelType = LevelType::NormalLevel;
-            const auto fields = Split(entry, '.');
-            int id = 0;
-            if (fields.size() > 1 && TryParseInt(fields[0], id)) level->levelId = id;
-            // The first field is the id's place even when it is not one.
-            for (std::size_t i = 1; i < fields.size(); ++i) {
-                int stage = 0;
-                if (TryParseInt(fields[i], stage)) level->obstacleIds.push_back(stage);
-            }
-            levels.push_back(std::move(level));
-        }
-    } catch (const std::exception& e) {
-        Warning("LevelInfo: " + std::string(e.what()) + " -- " + text);
-        levels.clear();
-    }
-    return levels;
-}
-
-std::vector<int> GameManager::ParseIdList(const std::string& text, const std::string& warningPrefix) {
-    std::vector<int> ids;
-    for (auto entry : Split(text, ',')) {
-        int value = 0;
-        if (TryParseInt(entry, value))
-            ids.push_back(value);
-        else
-            Warning(warningPrefix + std::string(entry));
-    }
-    return ids;
 }
 
 void GameManager::AddFireBaseLevels(const std::vector<LevelRef>& remoteLevels, const std::vector<int>& order) {
@@ -154,12 +111,12 @@ void GameManager::InitGame() {
     }
     GamePlayManager::GlobalSpeedMultiplier = TLX::GlobalSpeedMultiplier;
 
-    const std::vector<LevelRef> remoteLevels = ParseLevelInfo(TLX::LevelInfo);
+    const std::vector<LevelRef> remoteLevels = DataScripts::LevelStrings::ParseLevelInfo(TLX::LevelInfo);
 
     std::vector<int> order;
     if (!TLX::LevelList.empty()) {
         try {
-            order = ParseIdList(TLX::LevelList, "LevelList parse error: ");
+            order = DataScripts::LevelStrings::ParseIdList(TLX::LevelList, "LevelList parse error: ");
         } catch (const std::exception&) {
             Warning("Level list error: " + TLX::LevelList);
         }
@@ -171,11 +128,11 @@ void GameManager::InitGame() {
     AddFireBaseLevels(remoteLevels, order);
     ParseLevelWinPoints();
 
-    for (int id : ParseIdList(engine::PlayerPrefs::GetString(Keys::CompletedLevels, "-1"), "Completed level id error : "))
+    for (int id : DataScripts::LevelStrings::ParseIdList(engine::PlayerPrefs::GetString(Keys::CompletedLevels, "-1"), "Completed level id error : "))
         _completedLevelIds.push_back(id);
 
     if (TLX::ExcludedLevelIds.empty()) TLX::ExcludedLevelIds = "-1";
-    for (int id : ParseIdList(TLX::ExcludedLevelIds, "Excluded level id error : "))
+    for (int id : DataScripts::LevelStrings::ParseIdList(TLX::ExcludedLevelIds, "Excluded level id error : "))
         std::erase_if(allLevels, [id](const LevelRef& l) { return l->levelId == id; });
 
     if (!GamePlayManager::AiStartValueTaken() && TLX::ValueTaken) {

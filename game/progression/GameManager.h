@@ -77,8 +77,6 @@ public:
 private:
     void InitGame();
     void AddFireBaseLevels(const std::vector<LevelRef>& remoteLevels, const std::vector<int>& order);
-    static std::vector<LevelRef> ParseLevelInfo(const std::string& text);
-    static std::vector<int> ParseIdList(const std::string& text, const std::string& warningPrefix);
     void ParseLevelWinPoints();
     void RefreshHearts();
     void ApplyLowQuality();

@@ -1,0 +1,55 @@
+// The real binary, run the way a user or CI would.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "integration/GameHarness.h"
+
+namespace {
+
+int RunGame(const std::string& args) {
+    const std::string cmd = std::string(DD_BINARY_DIR) + "/dashderby " + args + " 2>/dev/null >/dev/null";
+    const int status = std::system(cmd.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int ReadInt(const std::string& db, const std::string& key) {
+    sqlite3* handle = nullptr;
+    int value = -1;
+    if (sqlite3_open_v2(db.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(handle, "SELECT value FROM prefs WHERE name = ?1", -1, &stmt, nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(stmt, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+            if (sqlite3_step(stmt) == SQLITE_ROW) value = sqlite3_column_int(stmt, 0);
+        }
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(handle);
+    return value;
+}
+
+TEST(Cli, HeadlessRunInitialisesAndSavesThenReadsBack) {
+    testing_support::TempDir dir;
+    const std::string data = "--data-dir " + dir.path();
+    ASSERT_EQ(RunGame("--headless --seconds 5 " + data), 0);
+    EXPECT_EQ(ReadInt(dir.path() + "/playerprefs.db", "GoldCount"), 50);
+
+    // A second run starts from what the first saved.
+    sqlite3* handle = nullptr;
+    ASSERT_EQ(sqlite3_open((dir.path() + "/playerprefs.db").c_str(), &handle), SQLITE_OK);
+    sqlite3_exec(handle, "UPDATE prefs SET value = 77 WHERE name = 'GoldCount'", nullptr, nullptr, nullptr);
+    sqlite3_close(handle);
+    ASSERT_EQ(RunGame("--headless --frames 400 --seed 9 " + data), 0);
+    EXPECT_EQ(ReadInt(dir.path() + "/playerprefs.db", "GoldCount"), 77);
+}
+
+TEST(Cli, BadCommandLinesAreRefusedWithUsage) {
+    EXPECT_EQ(RunGame("--help"), 0);
+    for (const char* bad : {"--frames", "--frames -3", "--seconds abc", "--seed -1", "--bogus", "--data-dir"})
+        EXPECT_EQ(RunGame(std::string("--headless ") + bad), 2) << bad;
+}
+
+}  // namespace
