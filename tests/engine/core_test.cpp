@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -276,6 +279,27 @@ TEST(LogTest, FilterDropsPlainLinesForSinksToo) {
     Log::RemoveSink(token);
     Log::SetStderr(true);
     EXPECT_EQ(seen, (std::vector<std::string>{"warn", "err"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LogTest, FileRotatesPastItsSize) {
+    char pattern[] = "/tmp/dd-log-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string dir = pattern;
+    Log::SetStderr(false);
+    Log::OpenFile(dir, 200);
+    for (int i = 0; i < 30; ++i) Log::Warning("line " + std::to_string(i));
+    Log::CloseFile();
+    Log::SetStderr(true);
+    EXPECT_TRUE(std::filesystem::exists(dir + "/dashderby.log.1"));
+    EXPECT_LE(std::filesystem::file_size(dir + "/dashderby.log"), 220u);
+    std::ifstream current(dir + "/dashderby.log");
+    const std::string text((std::istreambuf_iterator<char>(current)), {});
+    EXPECT_NE(text.find("warning: line 29"), std::string::npos);
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -4,8 +4,12 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 
+#include "engine/core/Log.h"
+#include "game/progression/LevelData.h"
 #include "integration/GameHarness.h"
 
 namespace {
@@ -50,6 +54,35 @@ TEST(Cli, BadCommandLinesAreRefusedWithUsage) {
     EXPECT_EQ(RunGame("--help"), 0);
     for (const char* bad : {"--frames", "--frames -3", "--seconds abc", "--seed -1", "--bogus", "--data-dir"})
         EXPECT_EQ(RunGame(std::string("--headless ") + bad), 2) << bad;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Cli, CatalogueToolWritesALoadableCatalogue) {
+    testing_support::TempDir dir;
+    const std::string out = dir.path() + "/catalogue.json";
+    const std::string cmd = std::string(DD_BINARY_DIR) + "/dd_catalogue --templates " + DD_TEST_FIXTURES +
+                            "/templates.json --seed 5 --out " + out + " 2>/dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    engine::Log::SetStderr(false);
+    auto data = DataScripts::LevelData::Load(out);
+    engine::Log::SetStderr(true);
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->generatedLevelsWith2Stages.size(), 100u);
+    EXPECT_EQ(data->generatedLevelsWith3Stages.size(), 100u);
+    EXPECT_EQ(data->generatedLevelsWith2and3Stages.size(), 100u);
+    for (const auto& level : data->generatedLevelsWith3Stages)
+        for (int id : level->obstacleIds) EXPECT_TRUE(id >= 1 && id <= 4) << id;
+    // A fixed seed gives the same file.
+    const std::string again = dir.path() + "/again.json";
+    const std::string cmd2 = std::string(DD_BINARY_DIR) + "/dd_catalogue --templates " + DD_TEST_FIXTURES +
+                             "/templates.json --seed 5 --out " + again + " 2>/dev/null";
+    ASSERT_EQ(std::system(cmd2.c_str()), 0);
+    std::ifstream a(out), b(again);
+    const std::string sa((std::istreambuf_iterator<char>(a)), {}), sb((std::istreambuf_iterator<char>(b)), {});
+    EXPECT_EQ(sa, sb);
 }
 
 }  // namespace
