@@ -1,14 +1,54 @@
 #pragma once
-// The race controller's class-wide state: the AI strength and the values the tuning panel sets.
+// The race controller: the race-wide state every racer, screen and traversal reads, and the
+// class-wide AI strength and tuning values. The race operations arrive with the race itself.
+#include <vector>
+
 #include "engine/core/Engine.h"
+#include "game/progression/Level.h"
+
+class TLX_ActorControllerBase;
 
 class GamePlayManager : public engine::Component {
 public:
+    // Authoring constants of stage paths.
+    static constexpr float TangentLength = 2.0f;
+    static constexpr float TurnWayLength = 2.0f;
+    static constexpr float StraightWayLength = 3.0f;
+    static constexpr float CircleRadius = 1.5f;
+    static constexpr float RampAngle = 25.0f;
+
+    std::vector<engine::Ref<TLX_ActorControllerBase>> actors;  // the player's first
+    std::vector<engine::Ref<TLX_ActorControllerBase>> _activeActors;
+    std::vector<engine::Ref<TLX_ActorControllerBase>> _finishedActors;
+    float actorRespawnTime = 1.0f;
+    bool IsBonusLevel = false;
+    engine::Event<int> onScoreChanged;
+    engine::Event<> onSearchingStarted;
+    engine::Event<> onLoadBonusLevelCalled;
+    engine::Event<int> onGameStarted;
+    engine::Event<int> onBonusLevelCompleted;
+    engine::Event<LevelRef> onLevelInitialized;
+    engine::Event<LevelRef, int> onLevelCompleted;
+    engine::Event<> onGamePlayInitialized;
+    int _score = 0;
+    float scorePerUnit = 5.0f;
+    bool isGameStarted = false;
+    bool _isLevelInitialized = false;
+
     static inline engine::Ref<GamePlayManager> Instance;
 
     static inline float GlobalSpeedMultiplier = 1.0f;
     static inline int StartStageFrom = -1;
     static inline int OpponentCount = -1;
+
+    int GetActivePlayerCount() const { return static_cast<int>(_activeActors.size()); }
+    std::vector<engine::Ref<TLX_ActorControllerBase>> GetActiveActors() const { return _activeActors; }
+    std::vector<engine::Ref<TLX_ActorControllerBase>> GetFinishedPlayers() const { return _finishedActors; }
+    int Score() const { return _score; }
+    void SetScore(int value) {
+        _score = value;
+        onScoreChanged.Raise(value);
+    }
 
     // Stored clamped to 0..MaxAiPower, read clamped to 1..MaxAiPower.
     static int AiPower();

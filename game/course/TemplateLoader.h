@@ -1,0 +1,123 @@
+#pragma once
+// Stage templates as JSON object trees. A file is parsed and checked once; the result is a
+// prefab that builds the tree again and again without touching JSON.
+//
+//   { "name": "Warm-up", "tag": "Untagged", "layer": 0,
+//     "position": [0,0,0], "rotation": [0,0,0], "scale": [1,1,1], "active": true,
+//     "components": [ { "type": "BoxCollider", "size": [3.6, 0.4, 12] }, ... ],
+//     "children": [ { "name": "Road", ... } ] }
+//
+// Components name other objects of the template by path from the root ("Obstacle/Bar"; ""
+// is the root itself). Unknown types, missing or mistyped fields and dangling paths are
+// errors: the file is reported once and left out.
+#include <functional>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/core/Engine.h"
+
+namespace Course {
+
+using Json = nlohmann::json;
+
+// What a parser knows while it reads one component of one object.
+class ParseContext {
+public:
+    ParseContext(std::string file, const std::set<std::string>* paths) : file_(std::move(file)), paths_(paths) {}
+
+    const std::string& file() const { return file_; }
+    std::string objectPath;
+    std::string componentType;
+
+    void Error(const std::string& field, const std::string& reason);
+    bool ok() const { return errors_.empty(); }
+    const std::vector<std::string>& errors() const { return errors_; }
+    bool PathExists(const std::string& path) const { return paths_ && paths_->count(path) > 0; }
+
+private:
+    std::string file_;
+    const std::set<std::string>* paths_;
+    std::vector<std::string> errors_;
+};
+
+// Typed reads of one component's fields; every problem is reported with the field's name.
+class Fields {
+public:
+    Fields(const Json& j, ParseContext& ctx) : j_(j), ctx_(ctx) {}
+
+    bool Has(const char* name) const { return j_.contains(name); }
+    float Float(const char* name, float def);
+    float RequiredFloat(const char* name);
+    int Int(const char* name, int def);
+    int RequiredInt(const char* name);
+    bool Bool(const char* name, bool def);
+    std::string String(const char* name, const std::string& def);
+    std::string RequiredString(const char* name);
+    engine::Vector2 Vec2(const char* name, engine::Vector2 def);
+    engine::Vector3 Vec3(const char* name, engine::Vector3 def);
+    engine::Vector3 RequiredVec3(const char* name);
+    engine::Color ColorField(const char* name, engine::Color def);
+    std::vector<engine::Vector3> Vec3List(const char* name);
+    std::vector<engine::Vector2> Vec2List(const char* name);
+    std::vector<float> FloatList(const char* name);
+    // A path to another object of the template; checked against the template's tree.
+    std::string Path(const char* name, bool required);
+    const Json* Object(const char* name);
+    const Json* Array(const char* name);
+    template <class E>
+    E Enum(const char* name, E def, int maxValue) {
+        const int v = Int(name, static_cast<int>(def));
+        if (v < 0 || v > maxValue) {
+            ctx_.Error(name, "must be 0.." + std::to_string(maxValue));
+            return def;
+        }
+        return static_cast<E>(v);
+    }
+    ParseContext& ctx() { return ctx_; }
+    const Json& json() const { return j_; }
+
+private:
+    const Json* Field(const char* name, bool required);
+    const Json& j_;
+    ParseContext& ctx_;
+};
+
+// What an applier sees while one instance of the template is being built.
+class BuildContext {
+public:
+    engine::GameObject* root = nullptr;
+    std::map<std::string, engine::GameObject*> byPath;
+    engine::GameObject* Resolve(const std::string& path) const;
+    // Runs after every object and component exists, so references can be taken.
+    void Later(std::function<void()> step) { late_.push_back(std::move(step)); }
+    void RunLater();
+
+private:
+    std::vector<std::function<void()>> late_;
+};
+
+using Applier = std::function<void(engine::GameObject&, BuildContext&)>;
+using ComponentParser = std::function<Applier(Fields&)>;
+
+class ComponentRegistry {
+public:
+    static void Register(const std::string& type, ComponentParser parser);
+    static const ComponentParser* Find(const std::string& type);
+    static std::vector<std::string> Types();
+};
+
+class TemplateLoader {
+public:
+    // Null, with one error line naming the file, the field and the reason, for a bad file.
+    static engine::PrefabRef LoadFile(const std::string& path);
+    static engine::PrefabRef LoadJson(const Json& root, const std::string& name);
+    // Every *.json file of a directory in name order; bad ones are left out.
+    static std::vector<engine::PrefabRef> LoadDirectory(const std::string& dir);
+};
+
+}  // namespace Course
