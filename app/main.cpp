@@ -5,6 +5,7 @@
 
 #include "engine/app/Application.h"
 #include "game/scene/MainScene.h"
+#include "game/scene/Showcase.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -17,12 +18,18 @@ int main(int argc, char** argv) {
         std::fputs(engine::UsageText().c_str(), stdout);
         return 0;
     }
-    if (!options.headless) {
-        std::fputs("dashderby: this build has no window yet; running headless in real time "
-                   "(Ctrl-C stops; --headless runs as fast as it can)\n",
-                   stderr);
+    engine::Application::SceneBuilder build = GameScene::BuildMainScene;
+    if (!options.showcase.empty()) {
+        if (!GameScene::HasShowcase(options.showcase)) {
+            std::fprintf(stderr, "dashderby: no showcase named '%s' (known: %s)\n",
+                         options.showcase.c_str(), GameScene::ShowcaseList().c_str());
+            return 2;
+        }
+        build = [name = options.showcase](engine::Scene& scene) {
+            GameScene::BuildShowcase(name, scene);
+        };
     }
     engine::Application app(options);
-    if (!app.Boot(GameScene::BuildMainScene)) return 1;
+    if (!app.Boot(build)) return 1;
     return app.Run();
 }

@@ -14,7 +14,11 @@
 #include "engine/core/Random.h"
 #include "engine/core/Reset.h"
 #include "engine/core/Time.h"
+#include "engine/platform/Events.h"
+#include "engine/platform/Window.h"
 #include "engine/prefs/PlayerPrefs.h"
+#include "engine/render/RenderSettings.h"
+#include "engine/render/Renderer.h"
 
 namespace engine {
 namespace {
@@ -57,7 +61,11 @@ bool ParseU64(const std::string& text, std::uint64_t& out) {
 
 std::string UsageText() {
     return "usage: dashderby [options]\n"
+           "  (no mode flag)      the game in a 540x960 window\n"
            "  --headless          no window and no drawing; fixed frame time\n"
+           "  --offscreen         draw with real GL but without a display; fixed frame time\n"
+           "  --screenshot FILE   after the last frame (--frames, default 60) write it as PNG and exit\n"
+           "  --showcase NAME     show a sample scene instead of the game (scene)\n"
            "  --frames N          stop after N frames\n"
            "  --seconds S         stop after S seconds of run time\n"
            "  --seed N            seed the game's random draws (reproducible runs)\n"
@@ -78,6 +86,16 @@ std::optional<std::string> ParseArgs(const std::vector<std::string>& args, AppOp
             o.help = true;
         } else if (a == "--headless") {
             o.headless = true;
+        } else if (a == "--offscreen") {
+            o.offscreen = true;
+        } else if (a == "--screenshot") {
+            auto v = value("--screenshot");
+            if (!v || v->empty()) return "--screenshot needs a file name";
+            o.screenshot = *v;
+        } else if (a == "--showcase") {
+            auto v = value("--showcase");
+            if (!v || v->empty()) return "--showcase needs a scene name";
+            o.showcase = *v;
         } else if (a == "--frames") {
             auto v = value("--frames");
             long n = 0;
@@ -105,6 +123,10 @@ std::optional<std::string> ParseArgs(const std::vector<std::string>& args, AppOp
             return "unknown option '" + a + "'";
         }
     }
+    if (o.headless && o.offscreen) return "--headless and --offscreen exclude each other";
+    if (o.headless && !o.screenshot.empty())
+        return "--screenshot needs drawing: use --offscreen (or a window) instead of --headless";
+    if (!o.screenshot.empty() && o.frames < 0 && o.seconds < 0) o.frames = 60;
     return std::nullopt;
 }
 
@@ -139,11 +161,22 @@ bool Application::Boot(const SceneBuilder& build) {
     if (!options_.assetDir.empty()) Assets::SetRoot(options_.assetDir);
 
     Random::InitState(options_.seed ? *options_.seed : std::random_device{}());
+    RenderSettings::Reset();
+    EventQueue::Clear();
+    if (!OpenDisplay()) {
+        Log::CloseFile();
+        return false;
+    }
     PlayerPrefs::ResetForBoot();
     PlayerPrefs::Open(dataDir_);
 
     scene_ = std::make_unique<Scene>();
     Scene::SetCurrent(scene_.get());
+    scene_->hooks.pollInput += [this] {
+        if (window_ && !window_->PollEvents()) Quit(0);
+        EventQueue::BeginFrame();
+    };
+    scene_->hooks.render += [this] { RenderFrame(); };
     scene_->hooks.flush += [] { PlayerPrefs::Flush(); };
     scene_->BeginBuild();
     if (build) build(*scene_);
@@ -154,6 +187,40 @@ bool Application::Boot(const SceneBuilder& build) {
     exitCode_ = 0;
     booted_ = true;
     return true;
+}
+
+bool Application::OpenDisplay() {
+    if (options_.headless) {
+        renderer_ = Renderer::CreateDummy();
+        return true;
+    }
+    WindowOptions wo;
+    wo.mode = options_.offscreen ? WindowMode::Offscreen : WindowMode::Window;
+    wo.width = options_.windowWidth;
+    wo.height = options_.windowHeight;
+    std::string error;
+    window_ = Window::Create(wo, &error);
+    if (!window_) {
+        Log::Error(error);
+        return false;
+    }
+    renderer_ = Renderer::CreateGL(&error);
+    if (!renderer_) {
+        Log::Error("cannot start the renderer: " + error);
+        window_.reset();
+        return false;
+    }
+    return true;
+}
+
+void Application::RenderFrame() {
+    if (!renderer_) return;
+    if (window_) {
+        renderer_->Render(*scene_, window_->width(), window_->height());
+        window_->SwapBuffers();
+    } else {
+        renderer_->Render(*scene_, options_.windowWidth, options_.windowHeight);
+    }
 }
 
 void Application::Step() { Step(options_.fixedFrameTime); }
@@ -178,8 +245,10 @@ int Application::Run() {
     auto previousTerm = std::signal(SIGTERM, OnInterrupt);
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
+    // Offscreen runs make pictures, not play: unthrottled on the fixed frame time, reproducible.
+    const bool fixedTime = options_.headless || options_.offscreen;
     while (!quit_ && !LimitReached() && !gInterrupted) {
-        if (options_.headless) {
+        if (fixedTime) {
             Step();
             continue;
         }
@@ -195,6 +264,12 @@ int Application::Run() {
     }
     std::signal(SIGINT, previousInt);
     std::signal(SIGTERM, previousTerm);
+    if (!options_.screenshot.empty() && !quit_ && !gInterrupted) {
+        if (renderer_ && renderer_->Screenshot(options_.screenshot))
+            Log::Log("screenshot written to " + options_.screenshot);
+        else
+            exitCode_ = 1;
+    }
     Shutdown();
     return exitCode_;
 }
@@ -209,7 +284,11 @@ void Application::Shutdown() {
     booted_ = false;
     PlayerPrefs::Flush();
     if (Scene::Current() == scene_.get()) Scene::SetCurrent(nullptr);
+    // GPU objects go while their context still exists: scene, then renderer, then window.
+    if (window_) window_->MakeCurrent();
     scene_.reset();
+    renderer_.reset();
+    window_.reset();
     // Teardown hooks may have saved something.
     PlayerPrefs::Close();
     Log::CloseFile();

@@ -11,14 +11,22 @@
 
 namespace engine {
 
+class Window;
+class Renderer;
+
 struct AppOptions {
-    bool headless = false;
+    bool headless = false;   // no window, dummy renderer
+    bool offscreen = false;  // real GL drawing without a display
+    std::string screenshot;  // write the last frame here as PNG, then exit
+    std::string showcase;    // build a sample scene by this name instead of the game
     long frames = -1;        // stop after this many frames
     double seconds = -1;     // stop after this much run time
     std::optional<std::uint64_t> seed;
     std::string dataDir;     // empty: $XDG_DATA_HOME/dashderby
     std::string assetDir;    // empty: next to the binary, else the source tree
-    float fixedFrameTime = 1.0f / 60.0f;  // headless frame length
+    float fixedFrameTime = 1.0f / 60.0f;  // headless and offscreen frame length
+    int windowWidth = 540;
+    int windowHeight = 960;
     bool quietStderr = false;             // tests keep their output readable
     bool help = false;
 };
@@ -36,12 +44,14 @@ public:
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
 
-    // Starts from clean class-wide state, opens the log file and the saved data, builds the scene.
+    // Starts from clean class-wide state, opens the window (unless headless), the log file and
+    // the saved data, builds the scene. False with an error line when a window or GL is missing.
     bool Boot(const SceneBuilder& build);
     // One frame. Headless frames last the fixed frame time.
     void Step();
     void Step(float seconds);
     // Runs until a limit of the options is reached or Quit is called; returns the exit code.
+    // With a screenshot asked for, writes it after the last frame (exit code 1 if it fails).
     int Run();
     void Quit(int exitCode = 0);
     bool quitRequested() const { return quit_; }
@@ -49,6 +59,9 @@ public:
     void Shutdown();
 
     Scene& scene() { return *scene_; }
+    // Null until Boot; the dummy renderer when headless, no window then.
+    Renderer* renderer() { return renderer_.get(); }
+    Window* window() { return window_.get(); }
     const AppOptions& options() const { return options_; }
     const std::string& dataDir() const { return dataDir_; }
     long framesRun() const { return framesRun_; }
@@ -58,8 +71,12 @@ public:
 
 private:
     bool LimitReached() const;
+    bool OpenDisplay();
+    void RenderFrame();
 
     AppOptions options_;
+    std::unique_ptr<Window> window_;
+    std::unique_ptr<Renderer> renderer_;
     std::string dataDir_;
     std::unique_ptr<Scene> scene_;
     long framesRun_ = 0;

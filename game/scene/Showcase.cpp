@@ -1,0 +1,170 @@
+#include "game/scene/Showcase.h"
+
+#include <memory>
+
+#include "engine/core/Engine.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/RenderSettings.h"
+
+namespace GameScene {
+namespace {
+
+using engine::Color;
+using engine::Material;
+using engine::Mesh;
+using engine::Quaternion;
+using engine::Vector3;
+
+std::shared_ptr<Material> Lit(Color c) {
+    auto m = Material::Create("Lit");
+    m->SetColor("_Color", c);
+    return m;
+}
+
+engine::GameObject* Shape(engine::Scene& scene, const char* name, std::shared_ptr<Mesh> mesh,
+                          std::shared_ptr<Material> material, Vector3 position, Vector3 euler = {},
+                          engine::Transform* parent = nullptr) {
+    engine::GameObject* go = scene.CreateGameObject(name, parent);
+    go->transform().SetLocalPosition(position);
+    go->transform().SetLocalRotation(Quaternion::Euler(euler));
+    auto* r = go->AddComponent<engine::MeshRenderer>();
+    r->mesh = std::move(mesh);
+    r->SetSharedMaterial(std::move(material));
+    return go;
+}
+
+}  // namespace
+
+bool HasShowcase(const std::string& name) { return name == "scene"; }
+
+std::string ShowcaseList() { return "scene"; }
+
+void BuildShowcase(const std::string& name, engine::Scene& scene) {
+    if (name == "scene") {
+        BuildCourseShowcase(scene);
+        return;
+    }
+    engine::Log::Error("no showcase named '" + name + "'");
+}
+
+void BuildCourseShowcase(engine::Scene& scene) {
+    scene.BeginBuild();
+
+    // The soft toy-world look: bright sky, warm sun, cool light from above, haze far off.
+    auto sky = Material::Create("Sky");
+    sky->SetColor("_SkyColor", {0.36f, 0.64f, 0.96f});
+    sky->SetColor("_EquatorColor", {0.84f, 0.93f, 1.0f});
+    sky->SetColor("_GroundColor", {0.62f, 0.78f, 0.90f});
+    sky->SetColor("_CloudsLightColor", {1.0f, 1.0f, 1.0f});
+    sky->SetColor("_CloudsShadowColor", {0.78f, 0.84f, 0.94f});
+    sky->SetFloat("_CloudCover", 0.6f);
+    engine::RenderSettings::skybox = sky;
+    engine::RenderSettings::ambientSkyColor = {0.56f, 0.61f, 0.74f};
+    engine::RenderSettings::ambientGroundColor = {0.42f, 0.40f, 0.46f};
+    engine::RenderSettings::fog = true;
+    engine::RenderSettings::fogColor = {0.84f, 0.93f, 1.0f};
+    engine::RenderSettings::fogStartDistance = 45.0f;
+    engine::RenderSettings::fogEndDistance = 190.0f;
+
+    engine::GameObject* sun = scene.CreateGameObject("Sun");
+    sun->transform().SetRotation(Quaternion::Euler(52, -35, 0));
+    auto* light = sun->AddComponent<engine::Light>();
+    light->color = {1.0f, 0.96f, 0.88f};
+    light->intensity = 0.62f;
+    light->shadows = true;
+    light->shadowStrength = 0.6f;
+    light->shadowDistance = 70.0f;
+
+    engine::GameObject* camera = scene.CreateGameObject("Main Camera");
+    camera->tag = "MainCamera";
+    camera->transform().SetPosition({0, 7.5f, -10});
+    camera->transform().LookAt({0, 0.5f, 9});
+    auto* cam = camera->AddComponent<engine::Camera>();
+    cam->fieldOfView = 60;
+    cam->farClipPlane = 400;
+
+    // Water all round, faceted by its grid.
+    auto water = Material::Create("Water");
+    water->SetColor("_Color", {0.58f, 0.92f, 0.98f});
+    water->SetColor("_DeepColor", {0.24f, 0.64f, 0.90f});
+    water->SetFloat("_WaveHeight", 0.6f);
+    water->SetFloat("_WaveScale", 0.6f);
+    engine::GameObject* sea =
+        Shape(scene, "Water", Mesh::Plane(420, 420, 105, 105), water, {0, -2.2f, 60});
+    sea->GetComponent<engine::MeshRenderer>()->castShadows = false;
+
+    // The course: road tiles in alternating pastels with white rails.
+    engine::GameObject* course = scene.CreateGameObject("Course");
+    auto tileA = Lit({0.97f, 0.74f, 0.82f});
+    auto tileB = Lit({0.74f, 0.82f, 0.99f});
+    auto rail = Lit({0.97f, 0.97f, 0.95f});
+    auto tile = Mesh::Box({6, 0.8f, 10});
+    auto railMesh = Mesh::Box({0.35f, 0.5f, 10});
+    for (int i = 0; i < 8; ++i) {
+        const float z = 5.0f + 10.0f * static_cast<float>(i);
+        Shape(scene, "Road", tile, i % 2 ? tileB : tileA, {0, -0.4f, z}, {}, &course->transform());
+        for (float side : {-1.0f, 1.0f})
+            Shape(scene, "Rail", railMesh, rail, {side * 3.15f, 0.25f, z}, {},
+                  &course->transform());
+    }
+
+    // Obstacles in strong toy colours.
+    auto orange = Lit({1.0f, 0.62f, 0.30f});
+    auto yellow = Lit({1.0f, 0.86f, 0.35f});
+    auto teal = Lit({0.35f, 0.85f, 0.78f});
+    auto violet = Lit({0.68f, 0.55f, 0.95f});
+    Shape(scene, "Pillar", Mesh::Cylinder(0.6f, 3.0f, 32), orange, {-1.4f, 1.5f, 14}, {},
+          &course->transform());
+    Shape(scene, "Sweeper", Mesh::Cylinder(0.25f, 5.2f, 24), yellow, {0.8f, 1.5f, 14}, {0, 20, 90},
+          &course->transform());
+    Shape(scene, "Ball", Mesh::Sphere(0.9f, 32, 20), teal, {1.6f, 0.9f, 24}, {},
+          &course->transform());
+    Shape(scene, "Ball", Mesh::Sphere(0.7f, 32, 20), violet, {-1.8f, 0.7f, 29}, {},
+          &course->transform());
+    Shape(scene, "Ball", Mesh::Sphere(0.6f, 32, 20), orange, {0.2f, 0.6f, 33}, {},
+          &course->transform());
+    Shape(scene, "Ramp", Mesh::Wedge({5.4f, 1.6f, 6}), yellow, {0, 0.8f, 44}, {},
+          &course->transform());
+    Shape(scene, "Block", Mesh::Box({2.2f, 2.2f, 2.2f}), violet, {-1.7f, 1.1f, 58}, {0, 25, 0},
+          &course->transform());
+    Shape(scene, "Block", Mesh::Box({1.6f, 1.6f, 1.6f}), teal, {1.9f, 0.8f, 64}, {0, -15, 0},
+          &course->transform());
+
+    // Three racers at the start line.
+    auto bodyMesh = Mesh::Capsule(0.42f, 1.5f, 24, 8);
+    auto headMesh = Mesh::Sphere(0.36f, 24, 16);
+    auto skin = Lit({1.0f, 0.86f, 0.74f});
+    const Color shirts[3] = {{0.95f, 0.35f, 0.40f}, {0.35f, 0.62f, 0.98f}, {0.45f, 0.85f, 0.45f}};
+    const float lanes[3] = {0.0f, -1.9f, 1.9f};
+    for (int i = 0; i < 3; ++i) {
+        engine::GameObject* racer = scene.CreateGameObject("Racer");
+        racer->transform().SetPosition({lanes[i], 0, i == 0 ? 3.0f : 4.2f});
+        Shape(scene, "Body", bodyMesh, Lit(shirts[i]), {0, 0.75f, 0}, {}, &racer->transform());
+        Shape(scene, "Head", headMesh, skin, {0, 1.75f, 0}, {}, &racer->transform());
+    }
+
+    // A little spray off the sweeper so the scene shows particles too.
+    engine::GameObject* spray = scene.CreateGameObject("Spray", &course->transform());
+    spray->transform().SetPosition({2.8f, 2.6f, 14});
+    spray->transform().SetRotation(Quaternion::Euler(-60, 0, 0));
+    auto* ps = spray->AddComponent<engine::ParticleSystem>();
+    ps->emissionRate = 40;
+    ps->startSpeedMin = 2.5f;
+    ps->startSpeedMax = 4.0f;
+    ps->startLifetimeMin = 0.8f;
+    ps->startLifetimeMax = 1.4f;
+    ps->startSizeMin = 0.15f;
+    ps->startSizeMax = 0.3f;
+    ps->gravityModifier = 0.6f;
+    ps->sizeAtEnd = 0.3f;
+    ps->colorOverLifetime = {{0, {1, 1, 1, 0.9f}}, {1, {0.7f, 0.9f, 1, 0}}};
+
+    scene.EndBuild();
+}
+
+}  // namespace GameScene

@@ -1,0 +1,17 @@
+#pragma once
+// Sample scenes to look at the engine's drawing with (--showcase NAME).
+#include <string>
+
+#include "engine/core/Scene.h"
+
+namespace GameScene {
+
+bool HasShowcase(const std::string& name);
+// The names, comma separated, for messages.
+std::string ShowcaseList();
+// Builds the named scene; an unknown name logs an error and builds nothing.
+void BuildShowcase(const std::string& name, engine::Scene& scene);
+// "scene": a stretch of course over water under a cloudy sky, seen from the racer's camera.
+void BuildCourseShowcase(engine::Scene& scene);
+
+}  // namespace GameScene
