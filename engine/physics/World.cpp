@@ -1,0 +1,852 @@
+// The per-scene world: placing colliders and bodies in the backend, following transforms moved
+// by code, stepping, writing poses back and finding the pairs that begin touching.
+#include "engine/physics/World.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#pragma GCC diagnostic ignored "-Wunused-variable"
+#pragma GCC diagnostic ignored "-Wpedantic"
+#include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
+#include <btBulletDynamicsCommon.h>
+#pragma GCC diagnostic pop
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Transform.h"
+
+namespace engine::physics_detail {
+namespace {
+
+// A contact point counts as touching up to this separation; the backend keeps points a little
+// apart from the surface, so zero would flicker.
+constexpr float kTouchDistance = 0.01f;
+// A collider moved by code becomes a kinematic backend object; after this many still steps it
+// goes back to static so parked scenery costs nothing.
+constexpr int kStillStepsBeforeStatic = 50;
+constexpr float kMinExtent = 1e-4f;
+constexpr float kDefaultMargin = 0.04f;
+
+btVector3 ToBt(const Vector3& v) { return {v.x, v.y, v.z}; }
+btQuaternion ToBt(const Quaternion& q) { return {q.x, q.y, q.z, q.w}; }
+Vector3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+Quaternion FromBt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
+btTransform PoseOf(const Vector3& p, const Quaternion& q) { return btTransform(ToBt(q), ToBt(p)); }
+
+bool SameMatrix(const Matrix4x4& a, const Matrix4x4& b) { return std::memcmp(a.m, b.m, sizeof a.m) == 0; }
+bool Exactly(const Vector3& a, const Vector3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+bool Exactly(const Quaternion& a, const Quaternion& b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; }
+
+Vector3 Abs(const Vector3& v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
+
+// The shape's world pose: the object's rotation at its scaled center.
+void ColliderPose(const Collider& c, Vector3& position, Quaternion& rotation) {
+    const Transform& t = c.transform();
+    rotation = t.rotation();
+    position = t.TransformPoint(c.center());
+}
+
+std::unordered_map<Scene*, std::weak_ptr<World>>& Registry() {
+    static std::unordered_map<Scene*, std::weak_ptr<World>> registry;
+    return registry;
+}
+
+const ObjectTag* TagOf(const btCollisionObject* o) { return o ? static_cast<const ObjectTag*>(o->getUserPointer()) : nullptr; }
+
+// Which pairs may touch: the layer matrix, then a simulated body on one side, or a trigger with a
+// body on one side (a trigger on static scenery still sees kinematic movers).
+bool PairAllowed(const ObjectTag& a, const ObjectTag& b) {
+    if (a.inert || b.inert) return false;
+    if (a.body && a.body == b.body) return false;
+    if (Physics::GetIgnoreLayerCollision(a.layer, b.layer)) return false;
+    if (a.dynamic || b.dynamic) return true;
+    return (a.trigger || b.trigger) && (a.body || b.body);
+}
+
+struct LayerFilter final : btOverlapFilterCallback {
+    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+        const ObjectTag* a = TagOf(static_cast<const btCollisionObject*>(p0->m_clientObject));
+        const ObjectTag* b = TagOf(static_cast<const btCollisionObject*>(p1->m_clientObject));
+        return a && b && PairAllowed(*a, *b);
+    }
+};
+
+Vector3 VelocityAt(const ObjectTag& tag, const Vector3& point) {
+    return tag.linear + Vector3::Cross(tag.angular, point - tag.origin);
+}
+
+bool PositionFrozen(RigidbodyConstraints c) { return HasConstraint(c, RigidbodyConstraints::FreezePosition); }
+
+void SetFlags(btRigidBody* b, bool kinematic, bool noResponse) {
+    int flags = b->getCollisionFlags() &
+                ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT |
+                  btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    flags |= kinematic ? btCollisionObject::CF_KINEMATIC_OBJECT : 0;
+    if (!kinematic && b->getInvMass() == 0) flags |= btCollisionObject::CF_STATIC_OBJECT;
+    flags |= noResponse ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0;
+    b->setCollisionFlags(flags);
+    b->forceActivationState(kinematic ? DISABLE_DEACTIVATION : ACTIVE_TAG);
+}
+
+// A frame's delivery: copies of the touching data, taken before any handler can change the world.
+struct PendingEvent {
+    Ref<Collider> lo;
+    Ref<Collider> hi;
+    bool trigger = false;
+    std::vector<ContactPoint> contactsForLo;
+    Vector3 relativeForLo;
+};
+
+template <class F>
+void ForEachLiveComponent(GameObject* go, F&& f) {
+    const auto& list = go->components();
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        Component* c = list[i].get();
+        if (c && c->isActiveAndEnabled()) f(*c);
+    }
+}
+
+Collision MakeCollision(Collider& other, std::vector<ContactPoint> contacts, const Vector3& relative) {
+    Collision col;
+    col.collider = &other;
+    col.gameObject = other.gameObject();
+    col.rigidbody = other.attachedRigidbody();
+    col.transform = col.rigidbody ? &col.rigidbody->transform() : &other.transform();
+    col.contacts = std::move(contacts);
+    col.relativeVelocity = relative;
+    return col;
+}
+
+void Deliver(std::vector<PendingEvent>& events) {
+    for (PendingEvent& ev : events) {
+        Collider* lo = ev.lo.get();
+        Collider* hi = ev.hi.get();
+        if (!lo || !hi) continue;
+        if (ev.trigger) {
+            if (lo->isActiveAndEnabled() && hi->isActiveAndEnabled())
+                ForEachLiveComponent(lo->gameObject(), [hi](Component& c) { c.OnTriggerEnter(*hi); });
+            lo = ev.lo.get();
+            hi = ev.hi.get();
+            if (lo && hi && lo->isActiveAndEnabled() && hi->isActiveAndEnabled())
+                ForEachLiveComponent(hi->gameObject(), [lo](Component& c) { c.OnTriggerEnter(*lo); });
+            continue;
+        }
+        std::vector<ContactPoint> mirrored = ev.contactsForLo;
+        for (ContactPoint& p : mirrored) {
+            std::swap(p.thisCollider, p.otherCollider);
+            p.normal = -p.normal;
+        }
+        if (lo->isActiveAndEnabled() && hi->isActiveAndEnabled()) {
+            const Collision forLo = MakeCollision(*hi, std::move(ev.contactsForLo), ev.relativeForLo);
+            ForEachLiveComponent(lo->gameObject(), [&forLo](Component& c) { c.OnCollisionEnter(forLo); });
+        }
+        lo = ev.lo.get();
+        hi = ev.hi.get();
+        if (lo && hi && lo->isActiveAndEnabled() && hi->isActiveAndEnabled()) {
+            const Collision forHi = MakeCollision(*lo, std::move(mirrored), -ev.relativeForLo);
+            ForEachLiveComponent(hi->gameObject(), [&forHi](Component& c) { c.OnCollisionEnter(forHi); });
+        }
+    }
+}
+
+}  // namespace
+
+Collider* ObjectTag::Resolve(int childIndex) const {
+    if (single) return single;
+    if (!children || children->empty()) return nullptr;
+    if (childIndex < 0 || static_cast<std::size_t>(childIndex) >= children->size()) return (*children)[0];
+    return (*children)[static_cast<std::size_t>(childIndex)];
+}
+
+// ---- lifetime -----------------------------------------------------------------------------
+
+World::World(Scene& s) : scene(&s) {
+    config = new btDefaultCollisionConfiguration();
+    dispatcher = new btCollisionDispatcher(config);
+    broadphase = new btDbvtBroadphase();
+    solver = new btSequentialImpulseConstraintSolver();
+    dynamics = new btDiscreteDynamicsWorld(dispatcher, broadphase, solver, config);
+    filter = new LayerFilter();
+    dynamics->getPairCache()->setOverlapFilterCallback(filter);
+    // Static scenery never moves without first becoming a kinematic object, so only active
+    // objects need their bounds refreshed each step.
+    dynamics->setForceUpdateAllAabbs(false);
+    dynamics->setInternalTickCallback(&World::PreTick, this, true);
+    dynamics->setGravity(ToBt(Physics::gravity()));
+    hookToken = s.hooks.physicsStep.Add([this](float step) {
+        if (Physics::autoSimulation()) Step(step);
+    });
+}
+
+World::~World() {
+    scene->hooks.physicsStep.Remove(hookToken);
+    // Components hold the world while registered, so nothing is left here but the backend.
+    delete dynamics;
+    delete filter;
+    delete solver;
+    delete broadphase;
+    delete dispatcher;
+    delete config;
+    auto& registry = Registry();
+    auto it = registry.find(scene);
+    if (it != registry.end() && it->second.expired()) registry.erase(it);
+}
+
+std::shared_ptr<World> World::For(Scene& s, bool create) {
+    auto& registry = Registry();
+    auto it = registry.find(&s);
+    if (it != registry.end())
+        if (auto w = it->second.lock()) return w;
+    if (!create) return nullptr;
+    auto w = std::make_shared<World>(s);
+    registry[&s] = w;
+    return w;
+}
+
+void World::ForEach(void (*fn)(World&)) {
+    // Collect first: fn may not add worlds, but locking keeps each alive while it runs.
+    std::vector<std::shared_ptr<World>> live;
+    for (auto& [scenePtr, weak] : Registry())
+        if (auto w = weak.lock()) live.push_back(std::move(w));
+    for (auto& w : live) fn(*w);
+}
+
+void World::ApplyGravity() {
+    const btVector3 g = ToBt(Physics::gravity());
+    dynamics->setGravity(g);
+    // The backend skips sleeping bodies; they would wake up under the old gravity.
+    for (Rigidbody* rb : bodies) {
+        const BodyState& s = *rb->state_;
+        if (s.body && s.useGravity && !s.isKinematic) s.body->setGravity(g);
+    }
+}
+
+// ---- registration ---------------------------------------------------------------------------
+
+void World::AddCollider(Collider& c) {
+    ColliderState& s = *c.state_;
+    s.index = static_cast<int>(colliders.size());
+    colliders.push_back(&c);
+    s.shapeDirty = true;
+    topologyDirty = true;
+}
+
+void World::RemoveCollider(Collider& c) {
+    ColliderState& s = *c.state_;
+    Unplace(c);
+    FreeShape(s);
+    s.meshChanged = true;
+    s.mover = false;
+    s.hasMatrix = false;
+    if (s.index >= 0 && static_cast<std::size_t>(s.index) < colliders.size() && colliders[static_cast<std::size_t>(s.index)] == &c) {
+        Collider* last = colliders.back();
+        colliders[static_cast<std::size_t>(s.index)] = last;
+        last->state_->index = s.index;
+        colliders.pop_back();
+    }
+    s.index = -1;
+    topologyDirty = true;
+}
+
+void World::AddBody(Rigidbody& rb) {
+    BodyState& s = *rb.state_;
+    s.index = static_cast<int>(bodies.size());
+    bodies.push_back(&rb);
+    s.compoundDirty = true;
+    s.hasStepPose = false;
+    topologyDirty = true;
+}
+
+void World::RemoveBody(Rigidbody& rb) {
+    BodyState& s = *rb.state_;
+    for (Joint* j : joints)
+        if (j->state_->builtA == &rb || j->state_->builtB == &rb) DestroyConstraint(*j);
+    for (Collider* c : s.children) {
+        ColliderState& cs = *c->state_;
+        cs.placed = false;
+        cs.attached = nullptr;
+    }
+    s.children.clear();
+    for (Collider* c : colliders)
+        if (c->state_->attached == &rb) Unplace(*c);
+    if (s.body) {
+        dynamics->removeRigidBody(s.body);
+        delete s.body;
+        s.body = nullptr;
+    }
+    delete s.compound;
+    s.compound = nullptr;
+    // A body coming back (pooled scenery, a respawn) starts at rest.
+    s.velocity = s.angularVelocity = Vector3::zero();
+    s.force = s.acceleration = s.torque = s.angularAcceleration = s.angularImpulse = Vector3::zero();
+    s.hasMatrix = false;
+    if (s.index >= 0 && static_cast<std::size_t>(s.index) < bodies.size() && bodies[static_cast<std::size_t>(s.index)] == &rb) {
+        bodies.erase(bodies.begin() + s.index);
+        for (std::size_t i = static_cast<std::size_t>(s.index); i < bodies.size(); ++i)
+            bodies[i]->state_->index = static_cast<int>(i);
+    }
+    s.index = -1;
+    topologyDirty = true;
+}
+
+// ---- topology -------------------------------------------------------------------------------
+
+Rigidbody* World::FindBody(const Collider& c) const {
+    for (const Transform* t = &c.transform(); t; t = t->parent()) {
+        Rigidbody* rb = t->gameObject()->GetComponent<Rigidbody>();
+        if (rb && rb->state_->world.get() == this && rb->state_->index >= 0) return rb;
+    }
+    return nullptr;
+}
+
+void World::ResolveTopology() {
+    topologyDirty = false;
+    for (Rigidbody* rb : bodies) {
+        int depth = 0;
+        for (const Transform* t = rb->transform().parent(); t; t = t->parent()) ++depth;
+        rb->state_->depth = depth;
+    }
+    std::stable_sort(bodies.begin(), bodies.end(),
+                     [](const Rigidbody* a, const Rigidbody* b) { return a->state_->depth < b->state_->depth; });
+    for (std::size_t i = 0; i < bodies.size(); ++i) bodies[i]->state_->index = static_cast<int>(i);
+
+    for (Collider* c : colliders) {
+        ColliderState& s = *c->state_;
+        Rigidbody* want = FindBody(*c);
+        const bool alone = !want || c->isTrigger() || c->kind_ == Collider::Kind::Mesh;
+        if (s.placed && s.attached == want && s.standalone == alone && !s.shapeDirty) continue;
+        Unplace(*c);
+        Place(*c, want);
+    }
+    for (Rigidbody* rb : bodies)
+        if (rb->state_->compoundDirty || !rb->state_->body) RebuildBody(*rb);
+}
+
+void World::Unplace(Collider& c) {
+    ColliderState& s = *c.state_;
+    if (!s.placed) return;
+    if (s.standalone) {
+        FreeStandalone(s);
+    } else if (s.attached) {
+        BodyState& bs = *s.attached->state_;
+        std::erase(bs.children, &c);
+        bs.compoundDirty = true;
+        // Out of the world until rebuilt, so nothing in the backend holds the child's shape.
+        if (bs.body && bs.body->isInWorld()) dynamics->removeRigidBody(bs.body);
+    }
+    s.placed = false;
+    s.standalone = false;
+    s.attached = nullptr;
+}
+
+void World::Place(Collider& c, Rigidbody* body) {
+    ColliderState& s = *c.state_;
+    if (s.shapeDirty || !s.shape) {
+        FreeShape(s);
+        if (!BuildShape(c)) return;
+    }
+    s.attached = body;
+    s.standalone = !body || c.isTrigger() || c.kind_ == Collider::Kind::Mesh;
+    if (c.kind_ == Collider::Kind::Mesh && body && !body->isKinematic() && !s.warnedMeshOnBody) {
+        s.warnedMeshOnBody = true;
+        Log::Warning("MeshCollider on '" + c.gameObject()->name +
+                     "' is under a dynamic Rigidbody: meshes are static, it follows the transform and adds no mass");
+    }
+    if (s.standalone) {
+        MakeStandalone(c);
+    } else {
+        body->state_->children.push_back(&c);
+        body->state_->compoundDirty = true;
+    }
+    s.placed = true;
+}
+
+void World::FreeShape(ColliderState& s) {
+    delete s.shape;
+    s.shape = nullptr;
+    if (s.meshChanged) {
+        delete s.meshShape;
+        s.meshShape = nullptr;
+        delete s.meshArray;
+        s.meshArray = nullptr;
+    }
+}
+
+bool World::BuildShape(Collider& c) {
+    ColliderState& s = *c.state_;
+    const Vector3 lossy = c.transform().lossyScale();
+    const Vector3 scale = Abs(lossy);
+    s.builtScale = lossy;
+    bool degenerate = false;
+    auto extent = [&degenerate](float v) {
+        if (!(v >= kMinExtent)) {  // also catches NaN
+            degenerate = true;
+            return kMinExtent;
+        }
+        return v;
+    };
+    switch (c.kind_) {
+        case Collider::Kind::Box: {
+            const Vector3 size = Vector3::Scale(static_cast<BoxCollider&>(c).size(), scale);
+            const btVector3 half(extent(std::fabs(size.x) * 0.5f), extent(std::fabs(size.y) * 0.5f),
+                                 extent(std::fabs(size.z) * 0.5f));
+            auto* box = new btBoxShape(half);
+            // Small boxes need a small margin, or their corners round off.
+            box->setMargin(std::min(kDefaultMargin, 0.5f * half[half.minAxis()]));
+            s.shape = box;
+            break;
+        }
+        case Collider::Kind::Sphere: {
+            const float r = static_cast<SphereCollider&>(c).radius() * std::max({scale.x, scale.y, scale.z});
+            s.shape = new btSphereShape(extent(r));
+            break;
+        }
+        case Collider::Kind::Capsule: {
+            const auto& cap = static_cast<CapsuleCollider&>(c);
+            const int axis = cap.direction();
+            const float across = axis == 0 ? std::max(scale.y, scale.z) : axis == 1 ? std::max(scale.x, scale.z)
+                                                                                   : std::max(scale.x, scale.y);
+            const float r = extent(cap.radius() * across);
+            const float h = cap.height() * scale[axis];
+            const float cylinder = std::max(0.0f, std::isfinite(h) ? h - 2.0f * r : 0.0f);
+            if (axis == 0)
+                s.shape = new btCapsuleShapeX(r, cylinder);
+            else if (axis == 2)
+                s.shape = new btCapsuleShapeZ(r, cylinder);
+            else
+                s.shape = new btCapsuleShape(r, cylinder);
+            break;
+        }
+        case Collider::Kind::Mesh: {
+            const auto& mesh = static_cast<MeshCollider&>(c);
+            if (mesh.indices().size() < 3) {
+                if (!s.warnedDegenerate) {
+                    s.warnedDegenerate = true;
+                    Log::Error("MeshCollider on '" + c.gameObject()->name + "' has no triangles; it collides with nothing");
+                }
+                s.shapeDirty = false;
+                return false;
+            }
+            if (s.meshChanged || !s.meshShape) {
+                delete s.meshShape;
+                delete s.meshArray;
+                s.meshVertices.clear();
+                for (const Vector3& v : mesh.vertices()) s.meshVertices.insert(s.meshVertices.end(), {v.x, v.y, v.z});
+                s.meshIndices.assign(mesh.indices().begin(), mesh.indices().end());
+                s.meshArray = new btTriangleIndexVertexArray(
+                    static_cast<int>(s.meshIndices.size() / 3), s.meshIndices.data(), 3 * static_cast<int>(sizeof(int)),
+                    static_cast<int>(mesh.vertices().size()), s.meshVertices.data(), 3 * static_cast<int>(sizeof(float)));
+                s.meshShape = new btBvhTriangleMeshShape(s.meshArray, true);
+                s.meshChanged = false;
+            }
+            s.shape = new btScaledBvhTriangleMeshShape(s.meshShape, btVector3(extent(scale.x), extent(scale.y), extent(scale.z)));
+            break;
+        }
+    }
+    if (degenerate && !s.warnedDegenerate) {
+        s.warnedDegenerate = true;
+        Log::Warning("Collider on '" + c.gameObject()->name + "' has a zero or invalid size; using a tiny one");
+    }
+    s.shapeDirty = false;
+    return true;
+}
+
+void World::MakeStandalone(Collider& c) {
+    ColliderState& s = *c.state_;
+    Vector3 p;
+    Quaternion q;
+    ColliderPose(c, p, q);
+    btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, s.shape);
+    info.m_startWorldTransform = PoseOf(p, q);
+    s.object = new btRigidBody(info);
+    s.tag = ObjectTag{};
+    s.tag.single = &c;
+    s.tag.body = s.attached;
+    s.tag.layer = c.gameObject()->layer();
+    s.tag.trigger = c.isTrigger();
+    s.tag.origin = p;
+    s.object->setUserPointer(&s.tag);
+    SetFlags(s.object, s.mover, c.isTrigger());
+    dynamics->addRigidBody(s.object);
+    s.lastMatrix = c.transform().localToWorldMatrix();
+    s.hasMatrix = true;
+    s.stillSteps = 0;
+}
+
+void World::FreeStandalone(ColliderState& s) {
+    if (!s.object) return;
+    dynamics->removeRigidBody(s.object);
+    delete s.object;
+    s.object = nullptr;
+}
+
+void World::RebuildBody(Rigidbody& rb) {
+    BodyState& s = *rb.state_;
+    s.compoundDirty = false;
+    const Transform& t = rb.transform();
+    const Vector3 pos = t.position();
+    const Quaternion rot = t.rotation();
+    const btTransform pose = PoseOf(pos, rot);
+    const btTransform inverse = pose.inverse();
+
+    auto* compound = new btCompoundShape(s.children.size() > 8, static_cast<int>(s.children.size()));
+    for (Collider* c : s.children) {
+        Vector3 p;
+        Quaternion q;
+        ColliderPose(*c, p, q);
+        const btTransform local = inverse * PoseOf(p, q);
+        compound->addChildShape(local, c->state_->shape);
+        c->state_->childPosition = FromBt(local.getOrigin());
+        c->state_->childRotation = FromBt(local.getRotation());
+    }
+    const bool existed = s.body != nullptr;
+    btVector3 linear = ToBt(s.velocity);
+    btVector3 angular = ToBt(s.angularVelocity);
+    if (existed) {
+        linear = s.body->getLinearVelocity();
+        angular = s.body->getAngularVelocity();
+        if (s.body->isInWorld()) dynamics->removeRigidBody(s.body);
+        s.body->setCollisionShape(compound);
+    } else {
+        btRigidBody::btRigidBodyConstructionInfo info(1, nullptr, compound);
+        info.m_startWorldTransform = pose;
+        s.body = new btRigidBody(info);
+        s.body->setUserPointer(&s.tag);
+    }
+    delete s.compound;
+    s.compound = compound;
+    s.body->setWorldTransform(pose);
+    if (!existed || !s.isKinematic) s.body->setInterpolationWorldTransform(pose);
+    ReconfigureBody(rb);
+    if (!s.isKinematic) {
+        s.body->setLinearVelocity(linear);
+        s.body->setAngularVelocity(angular);
+    }
+    s.lastMatrix = t.localToWorldMatrix();
+    s.hasMatrix = true;
+    s.lastPosition = FromBt(s.body->getWorldTransform().getOrigin());
+    s.lastRotation = FromBt(s.body->getWorldTransform().getRotation());
+}
+
+void World::ReconfigureBody(Rigidbody& rb) {
+    BodyState& s = *rb.state_;
+    btRigidBody* b = s.body;
+    if (!b) return;
+    if (b->isInWorld()) dynamics->removeRigidBody(b);
+    const bool kinematic = s.isKinematic;
+    const bool inert = s.children.empty();
+    const btScalar mass = kinematic ? 0.0f : s.mass;
+    btVector3 inertia(0, 0, 0);
+    if (!kinematic) {
+        if (inert)
+            inertia = btVector3(1, 1, 1) * (0.1f * mass);
+        else
+            s.compound->calculateLocalInertia(mass, inertia);
+    }
+    b->setMassProps(mass, inertia);
+    b->updateInertiaTensor();
+    SetFlags(b, kinematic, inert);
+    const auto c = s.constraints;
+    b->setLinearFactor(btVector3(HasConstraint(c, RigidbodyConstraints::FreezePositionX) ? 0.0f : 1.0f,
+                                 HasConstraint(c, RigidbodyConstraints::FreezePositionY) ? 0.0f : 1.0f,
+                                 HasConstraint(c, RigidbodyConstraints::FreezePositionZ) ? 0.0f : 1.0f));
+    b->setAngularFactor(btVector3(HasConstraint(c, RigidbodyConstraints::FreezeRotationX) ? 0.0f : 1.0f,
+                                  HasConstraint(c, RigidbodyConstraints::FreezeRotationY) ? 0.0f : 1.0f,
+                                  HasConstraint(c, RigidbodyConstraints::FreezeRotationZ) ? 0.0f : 1.0f));
+    // The backend's defaults put slow bodies to sleep while they still visibly move.
+    b->setSleepingThresholds(0.1f, 0.1f);
+    b->setFlags(s.useGravity ? (b->getFlags() & ~BT_DISABLE_WORLD_GRAVITY) : (b->getFlags() | BT_DISABLE_WORLD_GRAVITY));
+    s.dampingStep = -1.0f;
+    if (kinematic) {
+        b->setLinearVelocity(btVector3(0, 0, 0));
+        b->setAngularVelocity(btVector3(0, 0, 0));
+    }
+    s.tag.single = nullptr;
+    s.tag.children = &s.children;
+    s.tag.body = &rb;
+    s.tag.layer = rb.gameObject()->layer();
+    s.tag.trigger = false;
+    s.tag.dynamic = !kinematic;
+    s.tag.inert = inert;
+    dynamics->addRigidBody(b);
+    b->setGravity(s.useGravity && !kinematic ? dynamics->getGravity() : btVector3(0, 0, 0));
+    s.hasStepPose = false;
+}
+
+void World::ReaddAll() {
+    readdAll = false;
+    for (Rigidbody* rb : bodies)
+        if (rb->state_->body) ReconfigureBody(*rb);
+    for (Collider* c : colliders) {
+        ColliderState& s = *c->state_;
+        if (!s.object) continue;
+        dynamics->removeRigidBody(s.object);
+        s.tag.layer = c->gameObject()->layer();
+        dynamics->addRigidBody(s.object);
+    }
+}
+
+// ---- following transforms ---------------------------------------------------------------------
+
+void World::PrepareQuery() {
+    if (Physics::autoSyncTransforms())
+        Sync(false, lastStep);
+    else if (topologyDirty || readdAll)
+        Sync(false, lastStep);
+}
+
+void World::Sync(bool stepping, float step) {
+    if (readdAll) ReaddAll();
+    if (topologyDirty) ResolveTopology();
+    for (Rigidbody* rb : bodies) SyncBody(*rb, stepping, step);
+    for (Collider* c : colliders) SyncCollider(*c, stepping);
+    if (topologyDirty) ResolveTopology();
+    if (stepping) SyncJoints(step);
+}
+
+void World::SyncBody(Rigidbody& rb, bool stepping, float step) {
+    BodyState& s = *rb.state_;
+    btRigidBody* b = s.body;
+    if (!b) return;
+    Transform& t = rb.transform();
+    if (s.tag.layer != rb.gameObject()->layer()) ReconfigureBody(rb);
+    if (s.hasMovePosition || s.hasMoveRotation) {
+        const Vector3 p = s.hasMovePosition ? s.movePosition : t.position();
+        const Quaternion q = s.hasMoveRotation ? s.moveRotation : t.rotation();
+        s.hasMovePosition = s.hasMoveRotation = false;
+        t.SetPositionAndRotation(p, q);
+    }
+    const Matrix4x4& m = t.localToWorldMatrix();
+    if (!s.hasMatrix || !SameMatrix(m, s.lastMatrix)) {
+        s.lastMatrix = m;
+        s.hasMatrix = true;
+        const btTransform pose = PoseOf(t.position(), t.rotation());
+        if (s.isKinematic) {
+            // The backend turns the move into velocity at the step.
+            b->setWorldTransform(pose);
+        } else {
+            b->setCenterOfMassTransform(pose);
+            b->activate(true);
+        }
+        if (!stepping) dynamics->updateSingleAabb(b);
+        s.lastPosition = FromBt(b->getWorldTransform().getOrigin());
+        s.lastRotation = FromBt(b->getWorldTransform().getRotation());
+    }
+    if (!stepping || s.isKinematic) return;
+    if (s.dampingStep != step) {
+        // Drag as v / (1 + drag x step) per step, in the backend's per-second damping.
+        auto damping = [step](float drag) {
+            if (!(drag > 0.0f)) return 0.0f;
+            const float perStep = 1.0f / (1.0f + drag * step);
+            return std::clamp(1.0f - std::pow(perStep, 1.0f / step), 0.0f, 1.0f);
+        };
+        b->setDamping(damping(s.drag), damping(s.angularDrag));
+        s.dampingStep = step;
+    }
+    const bool pushed = s.force.sqrMagnitude() > 0 || s.acceleration.sqrMagnitude() > 0 || s.torque.sqrMagnitude() > 0 ||
+                        s.angularAcceleration.sqrMagnitude() > 0 || s.angularImpulse.sqrMagnitude() > 0;
+    if (!pushed) return;
+    b->applyCentralForce(ToBt(s.force + s.acceleration * s.mass));
+    b->applyTorque(ToBt(s.torque));
+    if (s.angularImpulse.sqrMagnitude() > 0) b->applyTorqueImpulse(ToBt(s.angularImpulse));
+    if (s.angularAcceleration.sqrMagnitude() > 0)
+        b->setAngularVelocity(b->getAngularVelocity() + ToBt(s.angularAcceleration * step) * b->getAngularFactor());
+    s.force = s.acceleration = s.torque = s.angularAcceleration = s.angularImpulse = Vector3::zero();
+    b->activate(true);
+}
+
+void World::SyncCollider(Collider& c, bool stepping) {
+    ColliderState& s = *c.state_;
+    if (!s.placed) return;
+    const Transform& t = c.transform();
+    if (s.standalone && s.tag.layer != c.gameObject()->layer()) {
+        dynamics->removeRigidBody(s.object);
+        s.tag.layer = c.gameObject()->layer();
+        dynamics->addRigidBody(s.object);
+    }
+    const Matrix4x4& m = t.localToWorldMatrix();
+    if (s.hasMatrix && SameMatrix(m, s.lastMatrix)) {
+        if (stepping && s.mover && ++s.stillSteps >= kStillStepsBeforeStatic) {
+            s.mover = false;
+            dynamics->removeRigidBody(s.object);
+            s.object->setLinearVelocity(btVector3(0, 0, 0));
+            s.object->setAngularVelocity(btVector3(0, 0, 0));
+            SetFlags(s.object, false, c.isTrigger());
+            dynamics->addRigidBody(s.object);
+            s.tag.linear = s.tag.angular = Vector3::zero();
+        }
+        return;
+    }
+    s.lastMatrix = m;
+    s.hasMatrix = true;
+    s.stillSteps = 0;
+    if (!(t.lossyScale() == s.builtScale)) {
+        s.shapeDirty = true;
+        topologyDirty = true;
+        return;
+    }
+    Vector3 p;
+    Quaternion q;
+    ColliderPose(c, p, q);
+    if (s.standalone) {
+        if (!s.mover) {
+            s.mover = true;
+            dynamics->removeRigidBody(s.object);
+            SetFlags(s.object, true, c.isTrigger());
+            dynamics->addRigidBody(s.object);
+        }
+        s.object->setWorldTransform(PoseOf(p, q));
+        if (!stepping) dynamics->updateSingleAabb(s.object);
+        return;
+    }
+    // A compound child on the body's own object moves with it; one on a child object may move
+    // relative to the body (an animated limb) and then its place in the compound changes.
+    Rigidbody* rb = s.attached;
+    if (!rb || c.gameObject() == rb->gameObject()) return;
+    BodyState& bs = *rb->state_;
+    const Transform& bt = rb->transform();
+    const btTransform local = PoseOf(bt.position(), bt.rotation()).inverse() * PoseOf(p, q);
+    const Vector3 lp = FromBt(local.getOrigin());
+    const Quaternion lq = FromBt(local.getRotation());
+    if ((lp - s.childPosition).sqrMagnitude() < 1e-10f && std::fabs(Quaternion::Dot(lq, s.childRotation)) > 1.0f - 1e-7f)
+        return;
+    const auto it = std::find(bs.children.begin(), bs.children.end(), &c);
+    if (it == bs.children.end() || !bs.compound) return;
+    s.childPosition = lp;
+    s.childRotation = lq;
+    bs.compound->updateChildTransform(static_cast<int>(it - bs.children.begin()), local);
+    if (!stepping && bs.body) dynamics->updateSingleAabb(bs.body);
+}
+
+// ---- stepping ---------------------------------------------------------------------------------
+
+void World::PreTick(btDynamicsWorld* w, float step) { static_cast<World*>(w->getWorldUserInfo())->SnapshotVelocities(step); }
+
+void World::SnapshotVelocities(float step) {
+    for (Rigidbody* rb : bodies) {
+        BodyState& s = *rb->state_;
+        if (!s.body) continue;
+        s.tag.linear = FromBt(s.body->getLinearVelocity());
+        s.tag.angular = FromBt(s.body->getAngularVelocity());
+        s.tag.origin = FromBt(s.body->getWorldTransform().getOrigin());
+        // A body frozen in place is moved by code through the hierarchy; that motion is its
+        // velocity as far as whatever it runs into is concerned.
+        if (!s.isKinematic && PositionFrozen(s.constraints)) {
+            if (s.hasStepPose && step > 0) s.tag.linear += (s.tag.origin - s.stepPosition) / step;
+            s.stepPosition = s.tag.origin;
+            s.hasStepPose = true;
+        }
+    }
+    for (Collider* c : colliders) {
+        ColliderState& s = *c->state_;
+        if (!s.object || !s.mover) continue;
+        s.tag.linear = FromBt(s.object->getLinearVelocity());
+        s.tag.angular = FromBt(s.object->getAngularVelocity());
+        s.tag.origin = FromBt(s.object->getWorldTransform().getOrigin());
+    }
+}
+
+void World::Step(float step) {
+    if (!(step > 0.0f) || !std::isfinite(step)) return;
+    const std::shared_ptr<World> keep = shared_from_this();  // a handler may release the last component
+    lastStep = step;
+    Sync(true, step);
+    dynamics->stepSimulation(step, 0, step);
+    WriteBack();
+    GatherContacts();
+}
+
+void World::WriteBack() {
+    for (Rigidbody* rb : bodies) {
+        BodyState& s = *rb->state_;
+        if (!s.body || s.isKinematic) continue;
+        const btTransform& w = s.body->getWorldTransform();
+        const Vector3 p = FromBt(w.getOrigin());
+        const Quaternion q = FromBt(w.getRotation());
+        // Unmoved bodies (asleep, frozen) are left alone so their local pose never drifts.
+        if (Exactly(p, s.lastPosition) && Exactly(q, s.lastRotation)) continue;
+        s.lastPosition = p;
+        s.lastRotation = q;
+        rb->transform().SetPositionAndRotation(p, q);
+        s.lastMatrix = rb->transform().localToWorldMatrix();
+    }
+}
+
+void World::GatherContacts() {
+    touches.clear();
+    const int manifolds = dispatcher->getNumManifolds();
+    for (int i = 0; i < manifolds; ++i) {
+        const btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
+        const int points = m->getNumContacts();
+        if (points == 0) continue;
+        const ObjectTag* t0 = TagOf(m->getBody0());
+        const ObjectTag* t1 = TagOf(m->getBody1());
+        if (!t0 || !t1) continue;
+        for (int j = 0; j < points; ++j) {
+            const btManifoldPoint& pt = m->getContactPoint(j);
+            if (pt.getDistance() > kTouchDistance) continue;
+            Collider* c0 = t0->Resolve(pt.m_index0);
+            Collider* c1 = t1->Resolve(pt.m_index1);
+            if (!c0 || !c1 || c0 == c1) continue;
+            Touch touch;
+            touch.point = FromBt((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f);
+            touch.distance = pt.getDistance();
+            const Vector3 normalOnB = FromBt(pt.m_normalWorldOnB);  // from B towards A
+            const std::int64_t id0 = c0->GetInstanceID();
+            const std::int64_t id1 = c1->GetInstanceID();
+            if (id0 < id1) {
+                touch.key = {id0, id1};
+                touch.lo = c0;
+                touch.hi = c1;
+                touch.loTag = t0;
+                touch.hiTag = t1;
+                touch.normalOnHi = normalOnB;
+            } else {
+                touch.key = {id1, id0};
+                touch.lo = c1;
+                touch.hi = c0;
+                touch.loTag = t1;
+                touch.hiTag = t0;
+                touch.normalOnHi = -normalOnB;
+            }
+            touches.push_back(touch);
+        }
+    }
+    std::sort(touches.begin(), touches.end(), [](const Touch& a, const Touch& b) { return a.key < b.key; });
+    current.clear();
+    std::vector<PendingEvent> events;
+    std::size_t prev = 0;
+    for (std::size_t i = 0; i < touches.size();) {
+        std::size_t end = i + 1;
+        while (end < touches.size() && touches[end].key == touches[i].key) ++end;
+        const PairKey key = touches[i].key;
+        current.push_back(key);
+        while (prev < previous.size() && previous[prev] < key) ++prev;
+        const bool wasTouching = prev < previous.size() && previous[prev] == key;
+        if (!wasTouching) {
+            PendingEvent ev;
+            ev.lo = touches[i].lo;
+            ev.hi = touches[i].hi;
+            ev.trigger = touches[i].lo->isTrigger() || touches[i].hi->isTrigger();
+            if (!ev.trigger) {
+                for (std::size_t k = i; k < end; ++k)
+                    ev.contactsForLo.push_back({touches[k].point, touches[k].normalOnHi, touches[k].distance,
+                                                touches[k].lo, touches[k].hi});
+                const Vector3& p = touches[i].point;
+                ev.relativeForLo = VelocityAt(*touches[i].hiTag, p) - VelocityAt(*touches[i].loTag, p);
+            }
+            events.push_back(std::move(ev));
+        }
+        i = end;
+    }
+    previous.swap(current);
+    if (!events.empty()) Deliver(events);
+}
+
+}  // namespace engine::physics_detail

@@ -1,0 +1,222 @@
+#pragma once
+// Inside the physics module only: the per-scene world and the state behind each component.
+// Backend types are only named here; their definitions stay in the module's .cpp files.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/core/Object.h"
+#include "engine/math/Math.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Joint.h"
+#include "engine/physics/Rigidbody.h"
+
+class btBroadphaseInterface;
+class btBvhTriangleMeshShape;
+class btCollisionDispatcher;
+class btCollisionObject;
+class btCollisionShape;
+class btCompoundShape;
+class btDefaultCollisionConfiguration;
+class btDiscreteDynamicsWorld;
+class btDynamicsWorld;
+class btRigidBody;
+class btSequentialImpulseConstraintSolver;
+class btTriangleIndexVertexArray;
+class btTypedConstraint;
+struct btOverlapFilterCallback;
+
+namespace engine {
+class Scene;
+
+namespace physics_detail {
+
+// What the world knows about one backend collision object (a body, or a collider standing alone).
+struct ObjectTag {
+    Collider* single = nullptr;                 // a collider standing alone
+    const std::vector<Collider*>* children = nullptr;  // a body's compound, by child index
+    Rigidbody* body = nullptr;                  // the body it is or follows
+    int layer = 0;
+    bool trigger = false;
+    bool dynamic = false;  // simulated by forces
+    bool inert = false;    // a body without solid colliders: touches nothing
+    // Velocity just before the step's solve, for contacts' relative velocity.
+    Vector3 linear;
+    Vector3 angular;
+    Vector3 origin;
+
+    Collider* Resolve(int childIndex) const;
+};
+
+struct ColliderState {
+    std::shared_ptr<World> world;
+    int index = -1;                   // in world->colliders
+    Rigidbody* attached = nullptr;    // the body whose compound holds it, or that it follows
+    bool placed = false;              // in the backend, as a compound child or standing alone
+    bool standalone = false;
+    btCollisionShape* shape = nullptr;          // owned
+    btBvhTriangleMeshShape* meshShape = nullptr;  // owned; `shape` scales it
+    btTriangleIndexVertexArray* meshArray = nullptr;  // owned
+    std::vector<float> meshVertices;  // what meshArray points into
+    std::vector<int> meshIndices;
+    btRigidBody* object = nullptr;    // owned when standing alone
+    ObjectTag tag;
+    Matrix4x4 lastMatrix;
+    bool hasMatrix = false;
+    Vector3 builtScale{1, 1, 1};
+    // Local pose in the body's frame while a compound child.
+    Vector3 childPosition;
+    Quaternion childRotation;
+    bool shapeDirty = true;
+    bool meshChanged = true;  // the triangles changed, not just the scale
+    bool mover = false;   // moved by code: a kinematic backend object until it rests
+    int stillSteps = 0;
+    bool warnedDegenerate = false;
+    bool warnedMeshOnBody = false;
+};
+
+struct BodyState {
+    std::shared_ptr<World> world;
+    int index = -1;  // in world->bodies
+    btRigidBody* body = nullptr;
+    btCompoundShape* compound = nullptr;
+    std::vector<Collider*> children;
+    ObjectTag tag;
+    bool compoundDirty = true;
+    int depth = 0;
+    Matrix4x4 lastMatrix;
+    bool hasMatrix = false;
+    Vector3 lastPosition;  // pose last pushed to or read from the backend
+    Quaternion lastRotation;
+
+    float mass = 1.0f;
+    float drag = 0.0f;
+    float angularDrag = 0.05f;
+    bool useGravity = true;
+    bool isKinematic = false;
+    RigidbodyConstraints constraints = RigidbodyConstraints::None;
+    Vector3 velocity;  // kept while out of the world
+    Vector3 angularVelocity;
+    Vector3 force;     // pending for the next step
+    Vector3 acceleration;
+    Vector3 torque;
+    Vector3 angularAcceleration;
+    Vector3 angularImpulse;
+    bool hasMovePosition = false;
+    bool hasMoveRotation = false;
+    Vector3 movePosition;
+    Quaternion moveRotation;
+    bool sleepRequested = false;
+    float dampingStep = -1.0f;  // the step length the backend damping was set for
+    // Code-driven motion of a body whose position is frozen, as velocity for contacts.
+    Vector3 stepPosition;
+    Quaternion stepRotation;
+    bool hasStepPose = false;
+};
+
+struct JointState {
+    std::shared_ptr<World> world;
+    int index = -1;
+    btTypedConstraint* constraint = nullptr;
+    Rigidbody* builtA = nullptr;
+    Rigidbody* builtB = nullptr;
+    bool dirty = true;
+    bool settingsDirty = true;
+    bool hasFrames = false;   // frames kept across rebuilds so limits keep their zero
+    Vector3 frameAPos, frameBPos;
+    Quaternion frameARot, frameBRot;
+    bool warnedNoBody = false;
+};
+
+struct World : std::enable_shared_from_this<World> {
+    explicit World(Scene& scene);
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    // The scene's world, made on demand; null if none and create is false.
+    static std::shared_ptr<World> For(Scene& scene, bool create);
+    static void ForEach(void (*fn)(World&));
+
+    void AddCollider(Collider& c);
+    void RemoveCollider(Collider& c);
+    void AddBody(Rigidbody& rb);
+    void RemoveBody(Rigidbody& rb);
+    void AddJoint(Joint& j);
+    void RemoveJoint(Joint& j);
+
+    void Step(float step);
+    // Everything moved by code goes into the backend (stepping: with velocities and forces).
+    void Sync(bool stepping, float step);
+    // Before a query: topology always, transforms when autoSyncTransforms is on.
+    void PrepareQuery();
+    void ApplyGravity();
+    void MarkTopologyDirty() { topologyDirty = true; }
+    void MarkReaddAll() { readdAll = true; }
+
+    // Body settings changed while in the world.
+    void ReconfigureBody(Rigidbody& rb);
+    void RebuildBody(Rigidbody& rb);
+    void DestroyConstraint(Joint& j);
+
+    Scene* scene;
+    btDefaultCollisionConfiguration* config = nullptr;
+    btCollisionDispatcher* dispatcher = nullptr;
+    btBroadphaseInterface* broadphase = nullptr;
+    btSequentialImpulseConstraintSolver* solver = nullptr;
+    btDiscreteDynamicsWorld* dynamics = nullptr;
+    btOverlapFilterCallback* filter = nullptr;
+    int hookToken = 0;
+
+    std::vector<Collider*> colliders;
+    std::vector<Rigidbody*> bodies;  // parents before children once topology is resolved
+    std::vector<Joint*> joints;
+    bool topologyDirty = true;
+    bool readdAll = false;
+    float lastStep = 0.02f;
+
+    // Touching pairs by collider instance ids, sorted; this step's and the last.
+    struct PairKey {
+        std::int64_t lo = 0;
+        std::int64_t hi = 0;
+        friend bool operator<(const PairKey& a, const PairKey& b) { return a.lo != b.lo ? a.lo < b.lo : a.hi < b.hi; }
+        friend bool operator==(const PairKey& a, const PairKey& b) { return a.lo == b.lo && a.hi == b.hi; }
+    };
+    struct Touch {
+        PairKey key;
+        Collider* lo = nullptr;
+        Collider* hi = nullptr;
+        const ObjectTag* loTag = nullptr;
+        const ObjectTag* hiTag = nullptr;
+        Vector3 point;
+        Vector3 normalOnHi;  // points from hi towards lo
+        float distance = 0.0f;
+    };
+    std::vector<Touch> touches;
+    std::vector<PairKey> current;
+    std::vector<PairKey> previous;
+
+private:
+    void ResolveTopology();
+    void Unplace(Collider& c);
+    void Place(Collider& c, Rigidbody* body);
+    bool BuildShape(Collider& c);
+    void FreeShape(ColliderState& s);
+    void MakeStandalone(Collider& c);
+    void FreeStandalone(ColliderState& s);
+    void SyncBody(Rigidbody& rb, bool stepping, float step);
+    void SyncCollider(Collider& c, bool stepping);
+    void SyncJoints(float step);
+    void BuildJoint(Joint& j);
+    void ApplyJointSettings(Joint& j, float step);
+    void ReaddAll();
+    void WriteBack();
+    void GatherContacts();
+    void SnapshotVelocities(float step);
+    Rigidbody* FindBody(const Collider& c) const;
+    static void PreTick(btDynamicsWorld* world, float step);
+    friend struct TickAccess;
+};
+
+}  // namespace physics_detail
+}  // namespace engine
