@@ -1,5 +1,6 @@
 #include "engine/app/Application.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -59,7 +60,13 @@ bool ParseU64(const std::string& text, std::uint64_t& out) {
 
 }  // namespace
 
-std::string UsageText() {
+std::string UsageText(const std::vector<GameFlag>& gameFlags) {
+    std::string game;
+    for (const auto& f : gameFlags) {
+        std::string left = "  " + f.name + (f.valueName.empty() ? "" : " " + f.valueName);
+        if (left.size() < 22) left.resize(22, ' ');
+        game += left + f.help + "\n";
+    }
     return "usage: dashderby [options]\n"
            "  (no mode flag)      the game in a 540x960 window\n"
            "  --headless          no window and no drawing; fixed frame time\n"
@@ -71,10 +78,12 @@ std::string UsageText() {
            "  --seed N            seed the game's random draws (reproducible runs)\n"
            "  --data-dir DIR      where saved data and the log live (default $XDG_DATA_HOME/dashderby)\n"
            "  --assets DIR        where the game's data files are\n"
-           "  --help              this text\n";
+           "  --help              this text\n" +
+           game;
 }
 
-std::optional<std::string> ParseArgs(const std::vector<std::string>& args, AppOptions& o) {
+std::optional<std::string> ParseArgs(const std::vector<std::string>& args, AppOptions& o,
+                                     const std::vector<GameFlag>& gameFlags) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](const char* flag) -> std::optional<std::string> {
@@ -120,7 +129,15 @@ std::optional<std::string> ParseArgs(const std::vector<std::string>& args, AppOp
             if (!v || v->empty()) return "--assets needs a directory";
             o.assetDir = *v;
         } else {
-            return "unknown option '" + a + "'";
+            auto flag = std::find_if(gameFlags.begin(), gameFlags.end(), [&](const GameFlag& f) { return f.name == a; });
+            if (flag == gameFlags.end()) return "unknown option '" + a + "'";
+            if (flag->valueName.empty()) {
+                o.game[a] = "";
+            } else {
+                auto v = value(a.c_str());
+                if (!v || v->empty()) return a + " needs " + flag->valueName;
+                o.game[a] = *v;
+            }
         }
     }
     if (o.headless && o.offscreen) return "--headless and --offscreen exclude each other";
@@ -248,6 +265,10 @@ int Application::Run() {
     // Offscreen runs make pictures, not play: unthrottled on the fixed frame time, reproducible.
     const bool fixedTime = options_.headless || options_.offscreen;
     while (!quit_ && !LimitReached() && !gInterrupted) {
+        if (AppSettings::quitRequested) {
+            Quit(AppSettings::exitCode);
+            break;
+        }
         if (fixedTime) {
             Step();
             continue;
@@ -264,6 +285,7 @@ int Application::Run() {
     }
     std::signal(SIGINT, previousInt);
     std::signal(SIGTERM, previousTerm);
+    if (AppSettings::quitRequested && !quit_) Quit(AppSettings::exitCode);
     if (!options_.screenshot.empty() && !quit_ && !gInterrupted) {
         if (renderer_ && renderer_->Screenshot(options_.screenshot))
             Log::Log("screenshot written to " + options_.screenshot);

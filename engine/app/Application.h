@@ -2,6 +2,7 @@
 // The application: run mode, data dir, saved data, the scene and its frame loop.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,11 +30,26 @@ struct AppOptions {
     int windowHeight = 960;
     bool quietStderr = false;             // tests keep their output readable
     bool help = false;
+    // Flags the game itself understands, by name: the value given, or "" for a switch.
+    std::map<std::string, std::string> game;
+    bool Has(const std::string& flag) const { return game.count(flag) > 0; }
+    std::string Get(const std::string& flag) const {
+        auto it = game.find(flag);
+        return it == game.end() ? std::string() : it->second;
+    }
+};
+
+// A flag the game adds to the engine's own.
+struct GameFlag {
+    std::string name;  // "--describe-level"
+    std::string valueName;  // "ID"; empty for a switch
+    std::string help;
 };
 
 // Parses the command line. Returns an error text for a bad command line.
-std::optional<std::string> ParseArgs(const std::vector<std::string>& args, AppOptions& options);
-std::string UsageText();
+std::optional<std::string> ParseArgs(const std::vector<std::string>& args, AppOptions& options,
+                                     const std::vector<GameFlag>& gameFlags = {});
+std::string UsageText(const std::vector<GameFlag>& gameFlags = {});
 
 class Application {
 public:

@@ -47,9 +47,18 @@ private:
 struct AppSettings {
     static inline int targetFrameRate = -1;
     static inline bool neverSleep = false;
+    // The game asks the app to end after this frame.
+    static inline bool quitRequested = false;
+    static inline int exitCode = 0;
+    static void RequestQuit(int code) {
+        quitRequested = true;
+        exitCode = code;
+    }
     static void Reset() {
         targetFrameRate = -1;
         neverSleep = false;
+        quitRequested = false;
+        exitCode = 0;
     }
 };
 

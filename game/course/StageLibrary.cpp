@@ -1,0 +1,67 @@
+#include "game/course/StageLibrary.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "engine/core/Log.h"
+#include "game/course/TemplateLoader.h"
+
+namespace {
+
+bool ReadStageInfo(const std::string& path, StageTemplate& out) {
+    std::ifstream in(path);
+    auto root = nlohmann::json::parse(in, nullptr, false);
+    if (!root.is_object() || !root.contains("components") || !root["components"].is_array()) return false;
+    for (const auto& c : root["components"]) {
+        if (!c.is_object() || c.value("type", "") != "qo_stage") continue;
+        if (!c.contains("stageId") || !c["stageId"].is_number_integer()) return false;
+        out.stageId = c["stageId"].get<int>();
+        out.stageDirection = static_cast<StageDirection>(c.value("stageDirection", 0));
+        out.name = root.value("name", std::string("Stage"));
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+StageLibrary StageLibrary::LoadDirectory(const std::string& dir) {
+    StageLibrary lib;
+    std::vector<std::filesystem::path> files;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec))
+        if (entry.path().extension() == ".json") files.push_back(entry.path());
+    if (ec) engine::Log::Error("Stage templates: cannot read " + dir + ": " + ec.message());
+    std::sort(files.begin(), files.end());
+    for (const auto& file : files) {
+        StageTemplate t;
+        t.file = file.string();
+        t.prefab = Course::TemplateLoader::LoadFile(t.file);
+        if (!t.prefab) continue;  // reported by the loader
+        if (!ReadStageInfo(t.file, t)) {
+            engine::Log::Error("Stage template " + t.file + " left out: its root has no qo_stage with an integer stageId");
+            continue;
+        }
+        if (t.stageId == 0)
+            lib.startStage = t;
+        else if (t.stageId == 99)
+            lib.finishStage = t;
+        else if (t.stageId == 98)
+            lib.bonusFinalStage = t;
+        else if (t.stageId >= 40 && t.stageId <= 49)
+            lib.funStages.push_back(t);
+        else if (t.stageId >= 50 && t.stageId <= 59)
+            lib.bonusStages.push_back(t);
+        else
+            lib.stages.push_back(t);
+    }
+    return lib;
+}
+
+const StageTemplate* StageLibrary::FindObstacle(int stageId) const {
+    for (const auto& t : stages)
+        if (t.stageId == stageId) return &t;
+    return nullptr;
+}

@@ -1,0 +1,38 @@
+#pragma once
+// A decision point: a trigger volume in front of a timed obstacle that lists the windows of
+// the obstacle's animation time in which going on is safe.
+#include <vector>
+
+#include "engine/core/Engine.h"
+
+class qo_stage;
+
+namespace AI {
+
+class qo_D_Point : public engine::Component {
+public:
+    std::vector<engine::Vector2> properTimeIntervalToMove;  // (start, end) windows
+    bool actorCanWaitHere = false;
+    bool actorCanMakeComboHere = false;
+    engine::Ref<qo_stage> _stage;
+    float Length = 0;
+
+    void Awake() override;
+
+    // Current method: a strength gate, then a window test tightened for weak bots, or a
+    // planned mistake just outside the window.
+    bool IsCurrentTimeProper(float characterForwardSpeed, bool makeMistake, bool instantly) const;
+    // Former method: a per-frame chance that grows toward the middle of the window.
+    bool IsCurrentTimeProper(float characterForwardSpeed, bool instantly, float mistakeRate) const;
+    int GetClosestTimeIntervalIndex(float t) const;
+    qo_stage* GetStage() const { return _stage.get(); }
+
+    // The obstacle time the tests read: the stage's animation time, or -2 without one.
+    float CurrentObstacleTime() const;
+
+private:
+    bool Window(float t, float s, float& half, float& off) const;
+    mutable bool warnedNoWindow_ = false;
+};
+
+}  // namespace AI

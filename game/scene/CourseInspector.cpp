@@ -1,0 +1,90 @@
+#include "game/scene/CourseInspector.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+#include <nlohmann/json.hpp>
+
+#include "engine/render/Camera.h"
+#include "game/course/LevelManager.h"
+#include "game/course/qo_stage.h"
+#include "game/progression/GameManager.h"
+
+namespace {
+nlohmann::json Vec(const engine::Vector3& v) {
+    auto r = [](float x) { return std::round(x * 1000.0f) / 1000.0f; };
+    return nlohmann::json::array({r(v.x), r(v.y), r(v.z)});
+}
+}  // namespace
+
+std::string CourseInspector::Describe() {
+    nlohmann::json stages = nlohmann::json::array();
+    float total = 0;
+    float lowest = std::numeric_limits<float>::infinity();
+    LevelManager* builder = LevelManager::Instance.get();
+    if (!builder) return "{}";
+    for (const auto& ref : builder->_stages) {
+        qo_stage* stage = ref.get();
+        if (!stage || !stage->splineComputer) continue;
+        const auto& pts = stage->splineComputer->GetPoints();
+        for (const auto& p : pts) lowest = std::min(lowest, p.position.y);
+        const float length = stage->StageLength();
+        total += length;
+        stages.push_back({{"name", stage->gameObject()->name},
+                          {"stage_id", stage->stageId},
+                          {"entry", Vec(pts.front().position)},
+                          {"exit", Vec(pts.back().position)},
+                          {"length", std::round(length * 1000.0f) / 1000.0f}});
+    }
+    nlohmann::json out = {{"level", builder->CurrentLevel ? builder->CurrentLevel->levelId : -1},
+                          {"stages", stages},
+                          {"total_length", std::round(builder->TotalLevelLength * 1000.0f) / 1000.0f},
+                          {"sum_of_stage_lengths", std::round(total * 1000.0f) / 1000.0f},
+                          {"lowest_point", std::isfinite(lowest) ? std::round(lowest * 1000.0f) / 1000.0f : 0.0f}};
+    return out.dump();
+}
+
+void CourseInspector::Start() {
+    GameManager* gm = GameManager::Instance.get();
+    LevelManager* builder = LevelManager::Instance.get();
+    if (!gm || !builder) {
+        engine::Log::Error("CourseInspector: the scene has no game manager or level builder");
+        engine::AppSettings::RequestQuit(1);
+        return;
+    }
+    if (!gm->gameInitialized()) gm->LoadingFinished();
+    LevelRef level = gm->GetLevelWithID(levelId);
+    if (!level) {
+        engine::Log::Error("CourseInspector: no level with id " + std::to_string(levelId));
+        engine::AppSettings::RequestQuit(1);
+        return;
+    }
+    builder->CreateLevel(level, false);
+    if (mode == Mode::Describe) {
+        std::printf("%s\n", Describe().c_str());
+        std::fflush(stdout);
+        engine::AppSettings::RequestQuit(0);
+        return;
+    }
+    // From above: frame the course's extent.
+    engine::Vector3 min{1e9f, 1e9f, 1e9f}, max{-1e9f, -1e9f, -1e9f};
+    for (const auto& ref : builder->_stages) {
+        if (!ref || !ref->splineComputer) continue;
+        for (const auto& p : ref->splineComputer->GetPoints()) {
+            min = engine::Vector3::Min(min, p.position);
+            max = engine::Vector3::Max(max, p.position);
+        }
+    }
+    if (engine::GameObject* cam = camera.get()) {
+        const engine::Vector3 centre = (min + max) * 0.5f;
+        const engine::Vector3 size = max - min;
+        auto* c = cam->GetComponent<engine::Camera>();
+        const float fov = c ? c->fieldOfView : 60.0f;
+        // Portrait screen: fit the long side of the course into the vertical view.
+        const float span = std::max(size.z, size.x * 1.8f) + 12.0f;
+        const float height = span * 0.5f / std::tan(fov * 0.5f * engine::Mathf::Deg2Rad);
+        cam->transform().SetPosition(centre + engine::Vector3(0, height, 0));
+        cam->transform().SetRotation(engine::Quaternion::Euler(90, 0, 0));
+        if (c) c->farClipPlane = height + 100;
+    }
+}
