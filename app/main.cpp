@@ -4,21 +4,24 @@
 #include <vector>
 
 #include "engine/app/Application.h"
+#include "game/scene/GameFlags.h"
 #include "game/scene/MainScene.h"
 #include "game/scene/Showcase.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     engine::AppOptions options;
-    if (auto error = engine::ParseArgs(args, options)) {
-        std::fprintf(stderr, "dashderby: %s\n%s", error->c_str(), engine::UsageText().c_str());
+    if (auto error = engine::ParseArgs(args, options, GameScene::GameFlags())) {
+        std::fprintf(stderr, "dashderby: %s\n%s", error->c_str(), engine::UsageText(GameScene::GameFlags()).c_str());
         return 2;
     }
     if (options.help) {
-        std::fputs(engine::UsageText().c_str(), stdout);
+        std::fputs(engine::UsageText(GameScene::GameFlags()).c_str(), stdout);
         return 0;
     }
-    engine::Application::SceneBuilder build = GameScene::BuildMainScene;
+    engine::Application::SceneBuilder build = [&options](engine::Scene& scene) {
+        GameScene::BuildMainScene(scene, &options);
+    };
     if (!options.showcase.empty()) {
         if (!GameScene::HasShowcase(options.showcase)) {
             std::fprintf(stderr, "dashderby: no showcase named '%s' (known: %s)\n",

@@ -37,7 +37,10 @@ float LevelManager::LengthOfStage(int index) const {
 }
 
 qo_stage* LevelManager::Place(const StageTemplate& t, const std::string& name, Vector3& position, Vector3& direction) {
-    if (!t.prefab) return nullptr;
+    if (!t.prefab) {
+        engine::Log::Error("LevelManager: no template for \"" + name + "\"; the course goes on without it");
+        return nullptr;
+    }
     engine::GameObject* go = scene().Instantiate(t.prefab, &transform());
     go->name = name;
     qo_stage* stage = go->GetComponent<qo_stage>();
@@ -52,7 +55,7 @@ qo_stage* LevelManager::Place(const StageTemplate& t, const std::string& name, V
 }
 
 void LevelManager::PlaceFinish(const StageTemplate& t, Vector3& position, Vector3& direction) {
-    engine::Log::Error(t.name);
+    if (t.prefab) engine::Log::Error(t.name);
     if (qo_stage* finish = Place(t, "Final Stage", position, direction)) {
         finish->finalStage = true;
         LevelEndParticle = finish->gameObject()->GetComponentInChildren<TLX_LevelEndParticleScript>(true);
@@ -63,7 +66,7 @@ LevelRef LevelManager::BuildNormal(const LevelRef& level) {
     level->levelType = LevelType::NormalLevel;
     stageCount = static_cast<int>(level->obstacleIds.size());
     Vector3 position{}, direction{0, 0, 1};
-    engine::Log::Error(library->startStage.name);
+    if (library->startStage.prefab) engine::Log::Error(library->startStage.name);
     Place(library->startStage, "Initial Stage", position, direction);
     int fun = -1;
     if (stageCount > 1 && !library->funStages.empty() &&
@@ -95,7 +98,7 @@ LevelRef LevelManager::BuildBonus() {
     level->levelId = engine::Random::Range(1000, 1500);
     level->levelType = LevelType::BonusLevel;
     Vector3 position{}, direction{0, 0, 1};
-    engine::Log::Error(library->startStage.name);
+    if (library->startStage.prefab) engine::Log::Error(library->startStage.name);
     Place(library->startStage, "Initial Stage", position, direction);
     if (library->bonusStages.empty()) {
         engine::Log::Error("LevelManager: no bonus stage templates; the bonus level has no obstacles");
@@ -117,7 +120,7 @@ LevelRef LevelManager::BuildTest() {
     level->levelId = -1;
     level->levelType = LevelType::TestLevel;
     Vector3 position{}, direction{0, 0, 1};
-    engine::Log::Error(library->startStage.name);
+    if (library->startStage.prefab) engine::Log::Error(library->startStage.name);
     Place(library->startStage, "Initial Stage", position, direction);
     int i = 0;
     for (const auto& t : library->stages) {

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "engine/prefs/PlayerPrefs.h"
+#include "engine/render/Light.h"
 #include "game/progression/LevelStrings.h"
 #include "game/progression/PrefKeys.h"
 #include "game/progression/TLX_FirebaseController.h"
@@ -180,7 +181,9 @@ void GameManager::SetUserActionOnFinish(qo_U_Action userAction) {
 
 void GameManager::ApplyLowQuality() {
     ShowWater = false;
-    // Shadows of lightSource and lightSourceForBonus go off here once lights exist.
+    for (auto* go : {lightSource.get(), lightSourceForBonus.get()})
+        if (go)
+            if (auto* light = go->GetComponent<engine::Light>()) light->shadows = false;
 }
 
 void GameManager::SetDynamicSettings(int value) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/core/Engine.h"
+#include "game/course/StageLibrary.h"
 #include "game/progression/Level.h"
 
 class TLX_ActorControllerBase;
@@ -34,6 +35,8 @@ public:
     float scorePerUnit = 5.0f;
     bool isGameStarted = false;
     bool _isLevelInitialized = false;
+    // The stage templates: start, finish, obstacles, fun and bonus stages.
+    StageLibrary stageLibrary;
 
     static inline engine::Ref<GamePlayManager> Instance;
 

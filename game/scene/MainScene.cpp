@@ -9,7 +9,12 @@
 #include "game/progression/LevelData.h"
 #include "game/progression/TLX_FirebaseController.h"
 #include "game/race/GamePlayManager.h"
+#include "game/course/LevelManager.h"
+#include "game/course/StageLibrary.h"
 #include "game/scene/BootLoader.h"
+#include "game/scene/CourseInspector.h"
+#include "game/scene/World.h"
+#include "game/tools/TextParse.h"
 #include "game/tools/TLX_BasicCoroutineHandler.h"
 
 namespace GameScene {
@@ -28,7 +33,7 @@ void UseDefaultAssetRoot() {
     engine::Assets::SetRoot(DD_ASSET_DIR);
 }
 
-void BuildMainScene(engine::Scene& scene) {
+void BuildMainScene(engine::Scene& scene, const engine::AppOptions* options) {
     UseDefaultAssetRoot();
     scene.BeginBuild();
 
@@ -50,8 +55,31 @@ void BuildMainScene(engine::Scene& scene) {
     if (auto catalogue = DataScripts::LevelData::Load(engine::Assets::Path("levels/catalogue.json")))
         gm->levelData = std::make_shared<DataScripts::LevelData>(std::move(*catalogue));
 
-    scene.CreateGameObject("GamePlayManager", &managers->transform())->AddComponent<GamePlayManager>();
-    scene.CreateGameObject("Boot", &managers->transform())->AddComponent<BootLoader>();
+    World world = BuildWorld(scene);
+    gm->lightSource = world.sun;
+
+    auto* gpm = scene.CreateGameObject("GamePlayManager", &managers->transform())->AddComponent<GamePlayManager>();
+    gpm->stageLibrary = StageLibrary::LoadDirectory(engine::Assets::Path("stages"));
+    auto* builder = scene.CreateGameObject("LevelManager")->AddComponent<LevelManager>();
+    builder->library = &gpm->stageLibrary;
+    builder->useLevelStages = gm->levelData != nullptr;
+
+    const bool describe = options && options->Has("--describe-level");
+    const bool course = options && options->Has("--course");
+    if (describe || course) {
+        int id = 0;
+        const std::string text = options->Get(describe ? "--describe-level" : "--course");
+        auto* inspector = scene.CreateGameObject("CourseInspector")->AddComponent<CourseInspector>();
+        inspector->mode = describe ? CourseInspector::Mode::Describe : CourseInspector::Mode::Photograph;
+        inspector->camera = world.camera;
+        if (!ToolScripts::TryParseInt(text, id)) {
+            engine::Log::Error("--describe-level and --course need a level id, not '" + text + "'");
+            engine::AppSettings::RequestQuit(2);
+        }
+        inspector->levelId = id;
+    } else {
+        scene.CreateGameObject("Boot", &managers->transform())->AddComponent<BootLoader>();
+    }
 
     scene.EndBuild();
 }

@@ -48,7 +48,7 @@ void GameHarness::Boot(const std::function<void()>& beforeFirstFrame) {
     o.quietStderr = true;
     app_ = std::make_unique<engine::Application>(o);
     lines_.clear();
-    app_->Boot(GameScene::BuildMainScene);
+    app_->Boot([](engine::Scene& scene) { GameScene::BuildMainScene(scene); });
     if (beforeFirstFrame) beforeFirstFrame();
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/prefs/PlayerPrefs.h"
+#include "engine/render/Light.h"
 #include "game/progression/GameManager.h"
 #include "game/progression/TLX_FirebaseController.h"
 #include "game/race/GamePlayManager.h"
@@ -147,6 +148,7 @@ TEST(DynamicSettings, AStoredLowQualityVerdictIsAppliedAtStart) {
     game.Frames(1);
     EXPECT_FALSE(GameManager::Instance->ShowWater);
     EXPECT_TRUE(GameManager::Instance->isSetDynamicSettings);
+    EXPECT_FALSE(GameManager::Instance->lightSource->GetComponent<engine::Light>()->shadows);
 }
 
 TEST_F(Progress, LpLevelCountsAndWrapsItsLapCounter) {

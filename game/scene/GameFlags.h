@@ -1,0 +1,16 @@
+#pragma once
+// The command-line flags the game adds to the engine's.
+#include <vector>
+
+#include "engine/app/Application.h"
+
+namespace GameScene {
+
+inline std::vector<engine::GameFlag> GameFlags() {
+    return {
+        {"--describe-level", "ID", "print the built course of level ID as JSON and exit (use with --headless)"},
+        {"--course", "ID", "build level ID's course and look at it from above (with --screenshot)"},
+    };
+}
+
+}  // namespace GameScene
