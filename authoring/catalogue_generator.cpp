@@ -3,6 +3,7 @@
 //
 //   dd_catalogue --stages assets/stages --out assets/levels/catalogue.json [--seed N]
 //   dd_catalogue --templates list.json ...   (a JSON array of {"stageId":..,"stageDirection":..})
+//   --verbose shows the generator's own log lines.
 #include <cstdio>
 #include <algorithm>
 #include <filesystem>
@@ -24,9 +25,11 @@ namespace {
 bool ReadInfo(const nlohmann::json& j, StageTemplateInfo& out) {
     if (!j.is_object()) return false;
     auto id = j.find("stageId");
+    if (id == j.end() || !id->is_number_integer()) return false;
+    // A stage that does not say which way it turns goes straight.
     auto dir = j.find("stageDirection");
-    if (id == j.end() || dir == j.end() || !id->is_number_integer() || !dir->is_number_integer()) return false;
-    const int d = dir->get<int>();
+    if (dir != j.end() && !dir->is_number_integer()) return false;
+    const int d = dir == j.end() ? 0 : dir->get<int>();
     if (d < 0 || d > 2) return false;
     out.stageId = id->get<int>();
     out.stageDirection = static_cast<StageDirection>(d);
@@ -60,9 +63,15 @@ int Usage() {
 
 int main(int argc, char** argv) {
     std::string stagesDir, templatesFile, out = "assets/levels/catalogue.json";
+    // The generator's step-by-step lines are for debugging it; --verbose shows them.
+    engine::Log::SetFilter(engine::LogLevel::Warning);
     std::uint64_t seed = 20261223;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
+        if (a == "--verbose") {
+            engine::Log::SetFilter(engine::LogLevel::Log);
+            continue;
+        }
         if (i + 1 >= argc) return Usage();
         if (a == "--stages")
             stagesDir = argv[++i];
@@ -105,8 +114,12 @@ int main(int argc, char** argv) {
         for (const auto& file : files) {
             StageTemplateInfo info;
             auto j = ReadJson(file);
-            if (j && FindInfo(*j, info))
-                templates.push_back(info);
+            if (j && FindInfo(*j, info)) {
+                // Levels list obstacle stages only: not the start, finish, fun or bonus ones.
+                const bool special = info.stageId == 0 || info.stageId == 98 || info.stageId == 99 ||
+                                     (info.stageId >= 40 && info.stageId <= 59);
+                if (!special) templates.push_back(info);
+            }
             else
                 engine::Log::Warning("dd_catalogue: " + file.string() + " has no stageId/stageDirection; skipped");
         }

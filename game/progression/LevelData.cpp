@@ -21,7 +21,7 @@ const StageTemplateInfo* FindTemplate(int id, const std::vector<StageTemplateInf
 }
 
 int DrawStageId(StageDirection& lastDirection, const std::vector<StageTemplateInfo>& stages,
-                engine::RandomGenerator& rng) {
+                engine::RandomGenerator& rng, bool& warned) {
     const StageTemplateInfo* pick = nullptr;
     for (int attempt = 0; attempt < kMaxDrawAttempts; ++attempt) {
         pick = &ToolScripts::ListExtentions::RandomItem(stages, rng);
@@ -31,18 +31,20 @@ int DrawStageId(StageDirection& lastDirection, const std::vector<StageTemplateIn
             return pick->stageId;
         }
     }
+    if (warned) return pick->stageId;
+    warned = true;
     engine::Log::Warning("LevelData: no stage template can follow a turn of direction " +
                          std::to_string(static_cast<int>(lastDirection)) + " after " +
                          std::to_string(kMaxDrawAttempts) + " draws; taking stage " +
-                         std::to_string(pick->stageId) + " anyway");
+                         std::to_string(pick->stageId) + " anyway (said once per catalogue)");
     return pick->stageId;
 }
 
 std::vector<int> BuildStageList(int count, const std::vector<StageTemplateInfo>& stages,
-                                engine::RandomGenerator& rng) {
+                                engine::RandomGenerator& rng, bool& warned) {
     std::vector<int> ids;
     StageDirection last = StageDirection::Straight;
-    for (int i = 0; i < count; ++i) ids.push_back(DrawStageId(last, stages, rng));
+    for (int i = 0; i < count; ++i) ids.push_back(DrawStageId(last, stages, rng, warned));
     LevelData::ReorderStages(ids, stages);
     return ids;
 }
@@ -136,12 +138,13 @@ bool LevelData::GenerateLevelData(const std::vector<StageTemplateInfo>& stages, 
         engine::Log::Error("LevelData: the stage template list is empty; nothing generated");
         return false;
     }
+    bool warned = false;
     for (int i = 0; i < 100; ++i) {
         engine::Log::Log("--------New Level Data Creating--------");
-        generatedLevelsWith2Stages.push_back(MakeLevel(i, BuildStageList(2, stages, rng)));
-        generatedLevelsWith3Stages.push_back(MakeLevel(i, BuildStageList(3, stages, rng)));
+        generatedLevelsWith2Stages.push_back(MakeLevel(i, BuildStageList(2, stages, rng, warned)));
+        generatedLevelsWith3Stages.push_back(MakeLevel(i, BuildStageList(3, stages, rng, warned)));
         const int r = rng.Range(0, 2);
-        generatedLevelsWith2and3Stages.push_back(MakeLevel(i, BuildStageList(r == 0 ? 3 : 2, stages, rng)));
+        generatedLevelsWith2and3Stages.push_back(MakeLevel(i, BuildStageList(r == 0 ? 3 : 2, stages, rng, warned)));
         engine::Log::Log("\n --------END OF LEVEL--------");
     }
     return true;

@@ -118,7 +118,7 @@ TEST(LevelGenerator, TemplateListsWithFewDirections) {
         LevelData data;
         ASSERT_TRUE(data.GenerateLevelData(stuck, rng));
         EXPECT_EQ(data.generatedLevelsWith2Stages.size(), 100u);
-        EXPECT_FALSE(quiet.lines.empty());
+        ASSERT_EQ(quiet.lines.size(), 1u);  // said once, not on every draw
         EXPECT_NE(quiet.lines.front().find("no stage template can follow"), std::string::npos);
     }
     LevelData empty;

@@ -9,6 +9,8 @@
 #include <string>
 
 #include "engine/core/Log.h"
+#include "game/course/StageComponents.h"
+#include "game/course/TemplateLoader.h"
 #include "game/progression/LevelData.h"
 #include "integration/GameHarness.h"
 
@@ -83,6 +85,40 @@ TEST(Cli, CatalogueToolWritesALoadableCatalogue) {
     std::ifstream a(out), b(again);
     const std::string sa((std::istreambuf_iterator<char>(a)), {}), sb((std::istreambuf_iterator<char>(b)), {});
     EXPECT_EQ(sa, sb);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Cli, RampRecorderWritesTheFlightIntoTheStageFile) {
+    testing_support::TempDir dir;
+    const std::string out = dir.path() + "/ramp.json";
+    const std::string cmd = std::string(DD_BINARY_DIR) + "/dd_ramp_recorder --stage " + DD_TEST_FIXTURES +
+                            "/ramp/ramp.json --out " + out + " 2>/dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::ifstream in(out);
+    auto root = nlohmann::json::parse(in, nullptr, false);
+    ASSERT_FALSE(root.is_discarded());
+    const nlohmann::json* points = nullptr;
+    for (const auto& child : root["children"]) {
+        if (!child.contains("components")) continue;
+        for (const auto& c : child["components"])
+            if (c.value("type", "") == "PhysicsSimulation") points = &c["movePoints"];
+    }
+    ASSERT_NE(points, nullptr);
+    ASSERT_GT(points->size(), 10u);
+    EXPECT_EQ(points->back()[3].get<int>(), 3);  // landed
+    // The written file loads as a template whose simulation holds the samples.
+    engine::Log::SetStderr(false);
+    Course::RegisterStageComponents();
+    EXPECT_TRUE(Course::TemplateLoader::LoadFile(out));
+    engine::Log::SetStderr(true);
+    // A ramp that never lands is recorded but reported.
+    const std::string cmd2 = std::string(DD_BINARY_DIR) + "/dd_ramp_recorder --stage " + DD_TEST_FIXTURES +
+                             "/ramp/no-landing.json --out " + dir.path() + "/x.json 2>/dev/null";
+    const int status = std::system(cmd2.c_str());
+    EXPECT_EQ(WEXITSTATUS(status), 3);
 }
 
 }  // namespace
