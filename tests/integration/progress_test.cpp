@@ -9,6 +9,7 @@
 #include "game/progression/GameManager.h"
 #include "game/progression/TLX_FirebaseController.h"
 #include "game/race/GamePlayManager.h"
+#include "game/race/TLX_ActorControllerBase.h"
 #include "integration/GameHarness.h"
 
 using engine::LogLevel;
@@ -165,6 +166,30 @@ TEST_F(Progress, BackToGameSwapsTheRoots) {
     gm().backtoGame();
     EXPECT_FALSE(gm().city2->activeSelf());
     EXPECT_TRUE(gm().ui->activeSelf());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RaceState, ScoreAnnouncesAndActorListsAreCopies) {
+    GameHarness game;
+    game.BootToInitialized();
+    GamePlayManager& race = *GamePlayManager::Instance;
+    std::vector<int> scores;
+    race.onScoreChanged += [&](int s) { scores.push_back(s); };
+    race.SetScore(7);
+    race.SetScore(7);
+    EXPECT_EQ(scores, (std::vector<int>{7, 7}));
+    EXPECT_EQ(race.Score(), 7);
+    auto* racer = game.scene().CreateGameObject("racer")->AddComponent<TLX_ActorControllerBase>();
+    race._activeActors.emplace_back(racer);
+    auto copy = race.GetActiveActors();
+    copy.clear();
+    EXPECT_EQ(race.GetActivePlayerCount(), 1);
+    EXPECT_EQ(race.GetFinishedPlayers().size(), 0u);
+    EXPECT_FLOAT_EQ(race.actorRespawnTime, 1.0f);
+    EXPECT_FLOAT_EQ(race.scorePerUnit, 5.0f);
 }
 
 }  // namespace
