@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Log.h"
+#include "game/course/StageComponents.h"
 #include "game/course/TemplateLoader.h"
 
 namespace {
@@ -28,6 +29,8 @@ bool ReadStageInfo(const std::string& path, StageTemplate& out) {
 }  // namespace
 
 StageLibrary StageLibrary::LoadDirectory(const std::string& dir) {
+    // The game's scene loads the library without registering the component loaders first.
+    Course::RegisterStageComponents();
     StageLibrary lib;
     std::vector<std::filesystem::path> files;
     std::error_code ec;

@@ -53,10 +53,13 @@ TEST(Startup, FreshInstallInitialisesAfterTheLoadingTime) {
     EXPECT_EQ(gm._completedLevelIds, std::vector<int>{-1});
     EXPECT_EQ(gm.LevelWinPoints, (std::vector<int>{3, 10000}));
     EXPECT_EQ(TLX::ExcludedLevelIds, "-1");
-    // No catalogue in this tree yet: the 32 built-in levels in their listed order.
+    // The 32 built-in levels open the list in their order, then the catalogue's two-stage list.
     std::vector<int> expected;
     for (int id = 101; id <= 132; ++id) expected.push_back(id);
+    for (int id = 0; id < 100; ++id) expected.push_back(id);
     EXPECT_EQ(Ids(gm.allLevels), expected);
+    ASSERT_TRUE(gm.levelData);
+    EXPECT_EQ(gm.allLevels[32]->obstacleIds.size(), 2u);
     EXPECT_EQ(gm.GetLevelWithID(103)->obstacleIds, (std::vector<int>{15, 10, 27}));
     EXPECT_EQ(gm.GetLevelWithID(102)->obstacleIds, (std::vector<int>{13, 13}));
     EXPECT_EQ(gm.GetCurrentLevelData()->levelId, 101);

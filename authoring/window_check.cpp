@@ -1,0 +1,358 @@
+// Proves the AI decision windows of the stage templates by simulation:
+//
+//   dd_window_check [--suggest FILE] [DIR]        (DIR defaults to the game's assets/stages)
+//
+// Each stage runs headless in its own scene with its obstacle animation ticked at 60 Hz. For
+// every start moment over two obstacle cycles a runner capsule leaves each decision point at
+// the racer's pace, in every lane the point covers, and runs to the next point of its lane (or
+// the stage's end); a start is unsafe if the capsule ever overlaps an "Obstacle" collider. A
+// runner waiting on a point must be safe at all times, and a stage without points must be safe
+// from any start. Exit code 1 when a start inside a window hits; --suggest writes the widest
+// safe windows found (less a small timing margin) as JSON keyed "file-stem/point-name".
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
+#include "engine/spline/SplineComputer.h"
+#include "game/course/StageComponents.h"
+#include "game/course/StageLibrary.h"
+#include "game/course/TemplateLoader.h"
+#include "game/course/qo_stage.h"
+#include "game/race/GamePlayManager.h"
+#include "game/race/qo_D_Point.h"
+#include "game/traversal/AnimationScript.h"
+
+namespace {
+
+using engine::Vector3;
+
+constexpr float kStep = 1.0f / 60.0f;
+constexpr float kRadius = 0.3f;     // the racer's capsule
+constexpr float kHeight = 1.0f;
+constexpr float kClearance = 0.05f; // feet just above the floor, so resting on it is no hit
+// Windows are suggested this far (in seconds of animation) inside the first unsafe start, so
+// a clock ticking at the physics rate instead of 60 Hz still lands inside.
+constexpr float kMarginSeconds = 0.05f;
+
+struct Probe {
+    Vector3 centre;
+    float radius;
+};
+
+// What a racer's pace does along one stage: distances frame by frame from a start distance.
+std::vector<float> Trajectory(const qo_stage& stage, float from, float to) {
+    std::vector<float> d{from};
+    while (d.back() < to) {
+        const float pace = 2.0f * GamePlayManager::GlobalSpeedMultiplier * stage.GetAnimationDataForDistance(d.back()).speedFactor;
+        if (!(pace > 0)) break;
+        d.push_back(std::min(to, d.back() + pace * kStep));
+    }
+    return d;
+}
+
+float CycleSeconds(const std::vector<ToolScripts::AnimationScript*>& scripts) {
+    float cycle = 0;
+    for (const auto* s : scripts) {
+        if (s->speedFactor <= 0) continue;
+        for (const auto& e : s->animations) {
+            const float units = s->loopType == ToolScripts::LoopType::PingPong ? 2 + 2 * e.delayOnStart + e.delayOnFinish
+                                                                               : 1 + e.delayOnStart + e.delayOnFinish;
+            cycle = std::max(cycle, units / s->speedFactor);
+        }
+    }
+    return cycle;
+}
+
+class Stage {
+public:
+    Stage(engine::GameObject& root, qo_stage& stage) : stage_(stage) {
+        for (auto* c : root.GetComponentsInChildren<engine::Collider>(true))
+            if (c->gameObject()->tag == "Obstacle" && !c->isTrigger()) obstacles_.push_back(c);
+    }
+
+    // A racer at distance d in a lane: is any harmful collider inside its capsule?
+    bool Hits(float d, int lane) {
+        const engine::SplineComputer& spline = *stage_.splineComputer;
+        const engine::SplineSample s = spline.Evaluate(spline.Travel(0, d));
+        const Vector3 feet = s.position + s.right * static_cast<float>(lane) + Vector3::up() * kClearance;
+        const Vector3 middle = feet + Vector3::up() * (kHeight * 0.5f);
+        bool near = false;
+        for (const Probe& p : probes_)
+            if ((p.centre - middle).magnitude() < p.radius + kHeight * 0.5f + 0.02f) near = true;
+        if (!near) return false;
+        // The capsule as overlapping spheres along its axis.
+        for (int i = 0; i <= 4; ++i) {
+            const float y = kRadius + (kHeight - 2 * kRadius) * static_cast<float>(i) / 4.0f;
+            for (engine::Collider* c : engine::Physics::OverlapSphere(feet + Vector3::up() * y, kRadius, engine::Physics::AllLayers,
+                                                                       engine::QueryTriggerInteraction::Ignore))
+                if (c->gameObject()->tag == "Obstacle") return true;
+        }
+        return false;
+    }
+
+    // Bounds of every harmful collider as it stands now: most queries end here.
+    void Measure() {
+        probes_.clear();
+        for (engine::Collider* c : obstacles_) {
+            if (!c->gameObject()->activeInHierarchy()) continue;
+            const engine::Transform& t = c->transform();
+            const Vector3 sc = t.lossyScale();
+            const float k = std::max({std::fabs(sc.x), std::fabs(sc.y), std::fabs(sc.z)});
+            float r = 1e6f;
+            if (auto* b = dynamic_cast<engine::BoxCollider*>(c))
+                r = 0.5f * Vector3(b->size().x * sc.x, b->size().y * sc.y, b->size().z * sc.z).magnitude();
+            else if (auto* s = dynamic_cast<engine::SphereCollider*>(c))
+                r = s->radius() * k;
+            else if (auto* cap = dynamic_cast<engine::CapsuleCollider*>(c))
+                r = std::max(cap->height() * 0.5f, cap->radius()) * k;
+            probes_.push_back({t.TransformPoint(c->center()), r});
+        }
+    }
+
+    qo_stage& stage_;
+    std::vector<engine::Collider*> obstacles_;
+    std::vector<Probe> probes_;
+};
+
+struct Point {
+    AI::qo_D_Point* point = nullptr;
+    std::string name;
+    float distance = 0;
+    std::vector<int> lanes;
+    std::map<int, float> zoneEnd;
+    std::map<int, std::vector<float>> path;  // per lane, distance per frame after the start
+    std::vector<char> hit;                   // per start moment
+    bool waitingUnsafe = false;
+};
+
+struct Report {
+    bool failed = false;
+    nlohmann::json suggestions = nlohmann::json::object();
+};
+
+std::string Lanes(const std::vector<int>& lanes) {
+    if (lanes.size() == 3) return "lanes -1..1";
+    return "lane " + std::to_string(lanes.front());
+}
+
+// The widest runs of safe start moments, by obstacle time, less the margin where an unsafe
+// start lies just beyond.
+nlohmann::json Suggest(const std::vector<float>& times, const std::vector<char>& hit, float margin) {
+    std::map<float, bool> safeAt;  // every start read at this time was safe
+    for (std::size_t i = 0; i < times.size(); ++i) {
+        auto [it, fresh] = safeAt.emplace(times[i], !hit[i]);
+        if (!fresh) it->second = it->second && !hit[i];
+    }
+    nlohmann::json out = nlohmann::json::array();
+    std::vector<std::pair<float, bool>> v(safeAt.begin(), safeAt.end());
+    for (std::size_t i = 0; i < v.size();) {
+        if (!v[i].second) {
+            ++i;
+            continue;
+        }
+        std::size_t j = i;
+        while (j + 1 < v.size() && v[j + 1].second) ++j;
+        float a = v[i].first, b = v[j].first;
+        if (i > 0) a += margin;
+        if (j + 1 < v.size()) b -= margin;
+        if (b - a >= margin) out.push_back({std::round(a * 1000.0f) / 1000.0f, std::floor(b * 1000.0f) / 1000.0f});
+        i = j + 1;
+    }
+    return out;
+}
+
+void CheckStage(const StageTemplate& t, Report& report) {
+    engine::Time::Reset();
+    engine::Scene scene;
+    engine::Scene::SetCurrent(&scene);
+    engine::GameObject* root = scene.Instantiate(t.prefab);
+    qo_stage* stage = root->GetComponent<qo_stage>();
+    const std::string stem = std::filesystem::path(t.file).stem().string();
+    if (!stage || !stage->splineComputer) {
+        std::printf("%s: no stage or path\n", stem.c_str());
+        report.failed = true;
+        engine::Scene::SetCurrent(nullptr);
+        return;
+    }
+    Vector3 position{}, direction{0, 0, 1};
+    stage->SetPositionAndRotation(position, direction);
+    scene.Frame(0);  // wakes and starts everything; the animation is ticked by hand below
+    engine::Physics::SyncTransforms();
+
+    auto scripts = root->GetComponentsInChildren<ToolScripts::AnimationScript>(true);
+    const float cycle = CycleSeconds(scripts);
+    const float length = stage->StageLength();
+    Stage sim(*root, *stage);
+
+    std::vector<Point> points;
+    for (auto* p : root->GetComponentsInChildren<AI::qo_D_Point>(true)) {
+        Point pt;
+        pt.point = p;
+        pt.name = p->gameObject()->name;
+        const Vector3 at = p->transform().position();
+        const engine::SplineSample s = stage->splineComputer->Project(at);
+        pt.distance = static_cast<float>(stage->splineComputer->CalculateLength(0, s.percent));
+        const auto* box = p->GetComponent<engine::BoxCollider>();
+        if (box && box->size().x < 2.0f)
+            pt.lanes = {static_cast<int>(std::lround(Vector3::Dot(at - s.position, s.right)))};
+        else
+            pt.lanes = {-1, 0, 1};
+        points.push_back(pt);
+    }
+    for (auto& pt : points)
+        for (int lane : pt.lanes) {
+            float end = length;
+            for (const auto& other : points)
+                if (other.distance > pt.distance + 0.01f && std::count(other.lanes.begin(), other.lanes.end(), lane))
+                    end = std::min(end, other.distance);
+            pt.zoneEnd[lane] = end;
+            pt.path[lane] = Trajectory(*stage, pt.distance, end);
+        }
+    // A stage without points: runners from its start, in every lane.
+    const bool free = points.empty();
+    if (free) {
+        Point pt;
+        pt.name = "(no decision points) the whole stage";
+        pt.lanes = {-1, 0, 1};
+        for (int lane : pt.lanes) {
+            pt.zoneEnd[lane] = length;
+            pt.path[lane] = Trajectory(*stage, 0, length);
+        }
+        points.push_back(pt);
+    }
+
+    const int warmup = static_cast<int>(std::ceil(cycle / kStep));
+    const int starts = cycle > 0 ? static_cast<int>(std::ceil(2 * cycle / kStep)) : 1;
+    std::size_t longest = 0;
+    for (const auto& pt : points)
+        for (const auto& [lane, d] : pt.path) longest = std::max(longest, d.size());
+    for (auto& pt : points) pt.hit.assign(static_cast<std::size_t>(starts), 0);
+    std::vector<float> times(static_cast<std::size_t>(starts), 0);
+
+    const int frames = warmup + starts + static_cast<int>(longest);
+    for (int f = 0; f < frames; ++f) {
+        if (f > 0)
+            for (auto* s : scripts) s->Tick(kStep);
+        engine::Physics::SyncTransforms();
+        sim.Measure();
+        const int first = f - warmup;  // start index of a runner leaving now
+        if (first >= 0 && first < starts) times[static_cast<std::size_t>(first)] = stage->GetCurrentAnimTime();
+        for (auto& pt : points) {
+            for (int lane : pt.lanes) {
+                const std::vector<float>& d = pt.path[lane];
+                if (!free && first >= 0 && first < starts && !pt.waitingUnsafe && sim.Hits(pt.distance, lane))
+                    pt.waitingUnsafe = true;
+                for (int k = 0; k < static_cast<int>(d.size()); ++k) {
+                    const int s = first - k;
+                    if (s < 0) break;
+                    if (s >= starts) continue;
+                    char& h = pt.hit[static_cast<std::size_t>(s)];
+                    if (!h && sim.Hits(d[static_cast<std::size_t>(k)], lane)) h = 1;
+                }
+            }
+        }
+    }
+
+    std::printf("%s \"%s\" (id %d): length %.2f, obstacle cycle %.2f s, %d start moments\n", stem.c_str(),
+                root->name.c_str(), stage->stageId, length, cycle, starts);
+    const float speed = scripts.empty() ? 1.0f : scripts.front()->speedFactor;
+    for (auto& pt : points) {
+        const int unsafe = static_cast<int>(std::count(pt.hit.begin(), pt.hit.end(), 1));
+        if (free) {
+            std::printf("  %s, %s: %d of %d starts unsafe\n", pt.name.c_str(), Lanes(pt.lanes).c_str(), unsafe, starts);
+            if (unsafe) report.failed = true;
+            continue;
+        }
+        std::printf("  %s (%s, %.2f to %.2f):", pt.name.c_str(), Lanes(pt.lanes).c_str(), pt.distance,
+                    pt.zoneEnd[pt.lanes.front()]);
+        int outside = 0, outsideUnsafe = 0;
+        std::vector<int> in(pt.point->properTimeIntervalToMove.size(), 0), inSafe(in.size(), 0);
+        for (int s = 0; s < starts; ++s) {
+            const float tau = times[static_cast<std::size_t>(s)];
+            const bool hit = pt.hit[static_cast<std::size_t>(s)];
+            bool inside = false;
+            for (std::size_t w = 0; w < in.size(); ++w) {
+                const auto& win = pt.point->properTimeIntervalToMove[w];
+                if (win.x <= tau && tau <= win.y) {
+                    inside = true;
+                    ++in[w];
+                    if (!hit) ++inSafe[w];
+                }
+            }
+            if (!inside) {
+                ++outside;
+                if (hit) ++outsideUnsafe;
+            }
+        }
+        std::printf("\n");
+        for (std::size_t w = 0; w < in.size(); ++w) {
+            const auto& win = pt.point->properTimeIntervalToMove[w];
+            const bool ok = in[w] > 0 && inSafe[w] == in[w];
+            std::printf("    window [%.3f, %.3f]: %d of %d starts safe%s\n", win.x, win.y, inSafe[w], in[w],
+                        in[w] == 0 ? "  FAIL: never reached" : ok ? "" : "  FAIL");
+            if (!ok) report.failed = true;
+        }
+        std::printf("    outside the windows: %d of %d starts unsafe\n", outsideUnsafe, outside);
+        std::printf("    waiting on the point: %s\n", pt.waitingUnsafe ? "UNSAFE  FAIL" : "safe");
+        if (pt.waitingUnsafe) report.failed = true;
+        report.suggestions[stem + "/" + pt.name] = Suggest(times, pt.hit, kMarginSeconds * speed);
+    }
+    engine::Scene::SetCurrent(nullptr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string dir = std::string(DD_ASSET_DIR) + "/stages", suggest;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--suggest" && i + 1 < argc)
+            suggest = argv[++i];
+        else if (!a.empty() && a[0] != '-')
+            dir = a;
+        else {
+            std::fputs("usage: dd_window_check [--suggest FILE] [DIR]\n", stderr);
+            return 2;
+        }
+    }
+    engine::Log::SetFilter(engine::LogLevel::Warning);
+    int errors = 0;
+    const int sink = engine::Log::AddSink([&errors](engine::LogLevel l, const std::string&) {
+        if (l == engine::LogLevel::Error) ++errors;
+    });
+    Course::RegisterStageComponents();
+    GamePlayManager::GlobalSpeedMultiplier = 1.0f;
+    const StageLibrary lib = StageLibrary::LoadDirectory(dir);
+    engine::Log::RemoveSink(sink);
+    if (errors) {
+        std::fprintf(stderr, "dd_window_check: %d template(s) of %s failed to load\n", errors, dir.c_str());
+        return 2;
+    }
+    std::vector<const StageTemplate*> all;
+    for (const StageTemplate* t : {&lib.startStage, &lib.finishStage, &lib.bonusFinalStage})
+        if (t->prefab) all.push_back(t);
+    for (const auto* list : {&lib.stages, &lib.funStages, &lib.bonusStages})
+        for (const auto& t : *list) all.push_back(&t);
+    std::sort(all.begin(), all.end(), [](const StageTemplate* a, const StageTemplate* b) { return a->file < b->file; });
+    if (all.empty()) {
+        std::fprintf(stderr, "dd_window_check: no stage templates in %s\n", dir.c_str());
+        return 2;
+    }
+    Report report;
+    for (const StageTemplate* t : all) CheckStage(*t, report);
+    if (!suggest.empty()) {
+        std::ofstream out(suggest, std::ios::trunc);
+        out << report.suggestions.dump(1) << '\n';
+    }
+    std::printf("%s\n", report.failed ? "FAILED: a start inside a window, or a waiting racer, is hit" : "all windows safe");
+    return report.failed ? 1 : 0;
+}

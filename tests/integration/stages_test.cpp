@@ -1,0 +1,296 @@
+// The shipped stage templates: they load cleanly, match the stage catalogue, their decision
+// windows survive the simulation, and the built-in levels made of them chain without gaps or
+// overlaps.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/physics/Collider.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/spline/SplineComputer.h"
+#include "game/course/LevelManager.h"
+#include "game/course/StageComponents.h"
+#include "game/course/StageLibrary.h"
+#include "game/course/TemplateLoader.h"
+#include "game/course/qo_stage.h"
+#include "game/progression/LevelStrings.h"
+#include "game/progression/TLX_FirebaseController.h"
+#include "game/race/qo_D_Point.h"
+#include "game/traversal/AnimationScript.h"
+#include "game/traversal/TLX_LevelEndParticleScript.h"
+#include "integration/GameHarness.h"
+
+using namespace engine;
+
+namespace {
+
+const std::string kStages = std::string(DD_ASSET_DIR) + "/stages";
+constexpr float kRoadWidth = 3.6f;
+
+struct ErrorCapture {
+    ErrorCapture() {
+        Log::SetStderr(false);
+        token = Log::AddSink([this](LogLevel l, const std::string& m) {
+            if (l == LogLevel::Error) lines.push_back(m);
+        });
+    }
+    ~ErrorCapture() {
+        Log::RemoveSink(token);
+        Log::SetStderr(true);
+    }
+    int token;
+    std::vector<std::string> lines;
+};
+
+struct Catalogued {
+    int id;
+    const char* name;
+    StageDirection direction;
+    bool decisionPoints;  // "DP" in the catalogue
+};
+
+// The rows of the stage catalogue that have templates.
+const Catalogued kCatalogue[] = {
+    {1, "Warm-up", StageDirection::Straight, false},       {2, "Pendulum alley", StageDirection::Straight, true},
+    {3, "Easy left", StageDirection::Left, false},         {4, "Easy right", StageDirection::Right, false},
+    {10, "Balance beam", StageDirection::Straight, false}, {12, "Sweeper bend", StageDirection::Left, true},
+    {21, "Sliding doors", StageDirection::Straight, true}, {22, "Rotating bar", StageDirection::Straight, true},
+    {25, "Pendulum bend", StageDirection::Left, true},     {27, "Sweeper turn", StageDirection::Right, true},
+    {28, "Log beam", StageDirection::Straight, true},      {29, "Crusher gates", StageDirection::Straight, true},
+    {30, "Piston floor", StageDirection::Straight, true},  {31, "Zigzag left", StageDirection::Left, false},
+    {33, "Spinning discs", StageDirection::Straight, true},
+};
+
+struct StagesTest : ::testing::Test {
+    void SetUp() override {
+        StaticResets::RunAll();
+        Time::Reset();
+        Scene::SetCurrent(&scene);
+        library = StageLibrary::LoadDirectory(kStages);
+    }
+    void TearDown() override { Scene::SetCurrent(nullptr); }
+    std::vector<const StageTemplate*> All() const {
+        std::vector<const StageTemplate*> out{&library.startStage, &library.finishStage};
+        for (const auto& t : library.stages) out.push_back(&t);
+        for (const auto& t : library.funStages) out.push_back(&t);
+        return out;
+    }
+    qo_stage* Build(const StageTemplate& t) {
+        GameObject* go = scene.Instantiate(t.prefab);
+        return go->GetComponent<qo_stage>();
+    }
+    ErrorCapture errors;
+    Scene scene;
+    StageLibrary library;
+};
+
+TEST_F(StagesTest, EveryTemplateLoadsWithoutAnErrorLine) {
+    int files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(kStages))
+        if (e.path().extension() == ".json") ++files;
+    EXPECT_EQ(static_cast<int>(All().size()), files);
+    EXPECT_TRUE(errors.lines.empty()) << errors.lines.front();
+    EXPECT_EQ(library.startStage.stageId, 0);
+    EXPECT_EQ(library.finishStage.stageId, 99);
+    EXPECT_EQ(library.funStages.size(), 3u);
+}
+
+TEST_F(StagesTest, IdsNamesAndDirectionsMatchTheCatalogue) {
+    for (const Catalogued& c : kCatalogue) {
+        SCOPED_TRACE(c.name);
+        const StageTemplate* t = library.FindObstacle(c.id);
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->name, c.name);
+        EXPECT_EQ(t->stageDirection, c.direction);
+        char prefix[8];
+        std::snprintf(prefix, sizeof prefix, "%02d-", c.id);
+        EXPECT_EQ(std::filesystem::path(t->file).filename().string().rfind(prefix, 0), 0u) << t->file;
+    }
+}
+
+// Which animation scripts move something harmful.
+bool MovesAHazard(const ToolScripts::AnimationScript& script) {
+    for (const auto& e : script.animations)
+        if (e.transform)
+            for (auto* c : e.transform->GetComponentsInChildren<Collider>(true))
+                if (c->gameObject()->tag == "Obstacle") return true;
+    return false;
+}
+
+TEST_F(StagesTest, TimedObstaclesHaveDecisionPointsWithWindows) {
+    std::map<int, bool> timed;
+    for (const StageTemplate* t : All()) {
+        SCOPED_TRACE(t->file);
+        qo_stage* stage = Build(*t);
+        scene.Frame(0);
+        bool hazard = false;
+        for (auto* s : stage->gameObject()->GetComponentsInChildren<ToolScripts::AnimationScript>(true))
+            if (MovesAHazard(*s)) {
+                hazard = true;
+                EXPECT_TRUE(s->animatePhysics) << "a harmful mover must push racers";
+                const float cycle = (s->loopType == ToolScripts::LoopType::PingPong ? 2.0f : 1.0f) / s->speedFactor;
+                EXPECT_GE(cycle, 1.5f);
+                EXPECT_LE(cycle, 4.0f);
+            }
+        const auto points = stage->gameObject()->GetComponentsInChildren<AI::qo_D_Point>(true);
+        timed[stage->stageId] = !points.empty();
+        EXPECT_EQ(hazard, !points.empty());
+        for (auto* p : points) {
+            EXPECT_FALSE(p->properTimeIntervalToMove.empty());
+            EXPECT_EQ(p->gameObject()->tag, "AiDecisionPoint");
+            auto* box = p->GetComponent<BoxCollider>();
+            ASSERT_NE(box, nullptr);
+            EXPECT_TRUE(box->isTrigger());
+            EXPECT_EQ(p->GetStage(), stage);
+        }
+    }
+    for (const Catalogued& c : kCatalogue) EXPECT_EQ(timed[c.id], c.decisionPoints) << c.name;
+}
+
+TEST_F(StagesTest, WindowCheckerPassesOnTheShippedStagesAndCatchesABadWindow) {
+    const std::string tool = std::string(DD_BINARY_DIR) + "/dd_window_check ";
+    EXPECT_EQ(std::system((tool + kStages + " >/dev/null 2>&1").c_str()), 0);
+
+    // The same rotating bar with a window over its whole turn: the checker must refuse it.
+    testing_support::TempDir dir;
+    std::ifstream in(kStages + "/22-rotating-bar.json");
+    auto root = nlohmann::json::parse(in);
+    bool changed = false;
+    for (auto& child : root["children"])
+        for (auto& c : child.value("components", nlohmann::json::array()))
+            if (c.value("type", "") == "qo_D_Point") {
+                c["windows"] = nlohmann::json::array({nlohmann::json::array({0.0, 1.0})});
+                child["components"] = nlohmann::json::array({child["components"][0], c});
+                changed = true;
+            }
+    ASSERT_TRUE(changed);
+    std::ofstream(dir.path() + "/22-rotating-bar.json") << root.dump();
+    const int status = std::system((tool + dir.path() + " >/dev/null 2>&1").c_str());
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+}
+
+TEST_F(StagesTest, StartGridHasTwoRowsOfThreeLanes) {
+    qo_stage* start = Build(library.startStage);
+    std::map<int, int> perLane;
+    for (const auto& anchor : start->GetPositionFinders()) {
+        ASSERT_TRUE(anchor);
+        const Vector3 p = anchor->transform().position();
+        perLane[static_cast<int>(std::lround(p.x))]++;
+        EXPECT_NEAR(p.x, std::round(p.x), 1e-4);
+        EXPECT_GT(p.z, 0);
+        EXPECT_LT(p.z, start->StageLength());
+    }
+    EXPECT_GE(start->GetPositionFinders().size(), 6u);
+    EXPECT_EQ(perLane.size(), 3u);
+    for (int lane : {-1, 0, 1}) EXPECT_GE(perLane[lane], 2) << lane;
+}
+
+TEST_F(StagesTest, FinishCarriesALevelEndBurst) {
+    qo_stage* finish = Build(library.finishStage);
+    auto* effect = finish->gameObject()->GetComponentInChildren<TLX_LevelEndParticleScript>(true);
+    ASSERT_NE(effect, nullptr);
+    ParticleSystem* confetti = effect->particleObject.get();
+    ASSERT_NE(confetti, nullptr);
+    EXPECT_EQ(confetti->gameObject()->transform().parent(), &finish->transform());  // turned by placement
+    EXPECT_FALSE(confetti->playOnAwake);
+    EXPECT_FALSE(confetti->looping);
+    EXPECT_FALSE(confetti->bursts.empty());
+}
+
+TEST_F(StagesTest, PathsStartAtTheOriginAndBendsTurnAQuarterWithRoomToSpare) {
+    for (const StageTemplate* t : All()) {
+        SCOPED_TRACE(t->file);
+        qo_stage* stage = Build(*t);
+        const auto& pts = stage->splineComputer->GetPoints();
+        ASSERT_GE(pts.size(), 2u);
+        EXPECT_EQ(pts[0].position, Vector3::zero());
+        const Vector3 first = (pts[1].position - pts[0].position).normalized();
+        EXPECT_NEAR(first.z, 1, 1e-4);
+        const Vector3 exit = (pts.back().position - pts[pts.size() - 2].position).normalized();
+        const float side = pts.back().position.x;
+        switch (t->stageDirection) {
+            case StageDirection::Straight:
+                EXPECT_NEAR(exit.z, 1, 1e-4);
+                EXPECT_NEAR(side, 0, 1e-3);
+                break;
+            case StageDirection::Left:
+                EXPECT_NEAR(exit.x, -1, 1e-4);
+                EXPECT_LE(side, -12);
+                break;
+            case StageDirection::Right:
+                EXPECT_NEAR(exit.x, 1, 1e-4);
+                EXPECT_GE(side, 12);
+                break;
+        }
+        if (t->stageId != 0 && t->stageId != 99 && (t->stageId < 40 || t->stageId > 49)) {
+            EXPECT_GE(stage->StageLength(), 12);
+            EXPECT_LE(stage->StageLength(), 24);
+        }
+    }
+}
+
+LevelRef BuiltInLevel(int id) {
+    for (const auto& l : DataScripts::LevelStrings::ParseLevelInfo(TLX_FirebaseController::kBuiltInLevelInfo))
+        if (l->levelId == id) return l;
+    return nullptr;
+}
+
+TEST_F(StagesTest, BuiltInLevelsChainWithoutGapsOrOverlaps) {
+    struct Case {
+        int level;
+        std::vector<int> ids;
+    };
+    auto* builder = scene.CreateGameObject("LevelManager")->AddComponent<LevelManager>();
+    builder->library = &library;
+    for (const Case& c : {Case{101, {21, 22}}, Case{112, {25, 25}}, Case{113, {29, 29}}}) {
+        const LevelRef level = BuiltInLevel(c.level);
+        ASSERT_NE(level, nullptr);
+        ASSERT_EQ(level->obstacleIds, c.ids);
+        // Without and with a fun stage slipped in between.
+        for (int fun : {0, 100}) {
+            SCOPED_TRACE("level " + std::to_string(c.level) + (fun ? " with a fun stage" : ""));
+            TLX_FirebaseController::FunStageFrequency = fun;
+            Random::InitState(static_cast<std::uint64_t>(c.level));
+            auto copy = std::make_shared<Level>(*level);
+            copy->levelId = c.level * 10 + (fun ? 1 : 0);  // the builder keeps a course it already built
+            builder->CreateLevel(copy, false);
+            scene.Frame(0);  // the previous course goes
+            const auto& stages = builder->_stages;
+            ASSERT_EQ(stages.size(), c.ids.size() + 2 + (fun ? 1 : 0));
+            EXPECT_EQ(stages.front()->stageId, 0);
+            EXPECT_EQ(stages.back()->stageId, 99);
+            float total = 0, lowest = 1e9f;
+            std::vector<std::vector<Vector3>> samples;
+            for (std::size_t i = 0; i < stages.size(); ++i) {
+                const auto& pts = stages[i]->splineComputer->GetPoints();
+                if (i > 0) {
+                    const Vector3 gap = pts.front().position - stages[i - 1]->splineComputer->GetPoints().back().position;
+                    EXPECT_LT(gap.magnitude(), 1e-3f) << "stage " << i;
+                }
+                for (const auto& p : pts) lowest = std::min(lowest, p.position.y);
+                total += stages[i]->StageLength();
+                std::vector<Vector3> s;
+                for (const auto& sample : SampleEvenly(*stages[i]->splineComputer, 0.5f)) s.push_back(sample.position);
+                samples.push_back(std::move(s));
+            }
+            EXPECT_NEAR(builder->TotalLevelLength, total, 1e-3);
+            EXPECT_NEAR(lowest, 0, 1e-4);
+            float closest = 1e9f;
+            for (std::size_t a = 0; a < samples.size(); ++a)
+                for (std::size_t b = a + 2; b < samples.size(); ++b)
+                    for (const Vector3& p : samples[a])
+                        for (const Vector3& q : samples[b]) closest = std::min(closest, (p - q).magnitude());
+            EXPECT_GE(closest, kRoadWidth + 0.5f);
+        }
+    }
+    TLX_FirebaseController::FunStageFrequency = 0;
+}
+
+}  // namespace
