@@ -12,6 +12,7 @@
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/Overlay.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/render/SpriteRenderer.h"
@@ -49,7 +50,7 @@ Renderer::Renderer(std::unique_ptr<RenderBackend> backend) : backend_(std::move(
     particleMaterial_->SetMainTexture(dotTexture_);
 }
 
-Renderer::~Renderer() = default;
+Renderer::~Renderer() { Overlay::ReleaseGpu(); }
 
 std::unique_ptr<Renderer> Renderer::CreateDummy() {
     return std::unique_ptr<Renderer>(new Renderer(CreateDummyBackend()));
@@ -253,6 +254,8 @@ void Renderer::CollectAndDraw(Scene& scene, int width, int height) {
         stats_.transparentDraws += static_cast<int>(transparent_.size());
         stats_.shadowCasters += light.shadows ? static_cast<int>(casters_.size()) : 0;
     }
+    // The UI goes over what the screen's camera drew (render textures come first in the order).
+    if (!cameras.empty() && !cameras.back()->targetTexture) Overlay::Draw(width, height);
     backend_->EndFrame();
 }
 

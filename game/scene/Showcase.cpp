@@ -10,6 +10,8 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/RenderSettings.h"
+#include "game/scene/Characters.h"
+#include "game/scene/UiSampleSheet.h"
 
 namespace GameScene {
 namespace {
@@ -40,13 +42,21 @@ engine::GameObject* Shape(engine::Scene& scene, const char* name, std::shared_pt
 
 }  // namespace
 
-bool HasShowcase(const std::string& name) { return name == "scene"; }
+bool HasShowcase(const std::string& name) { return name == "scene" || name == "ui" || name == "characters"; }
 
-std::string ShowcaseList() { return "scene"; }
+std::string ShowcaseList() { return "scene, ui, characters"; }
 
 void BuildShowcase(const std::string& name, engine::Scene& scene) {
     if (name == "scene") {
         BuildCourseShowcase(scene);
+        return;
+    }
+    if (name == "ui") {
+        BuildUiSampleSheet(scene);
+        return;
+    }
+    if (name == "characters") {
+        Characters::BuildShowcase(scene);
         return;
     }
     engine::Log::Error("no showcase named '" + name + "'");

@@ -1,0 +1,149 @@
+#include "engine/ui/Canvas.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Reset.h"
+#include "engine/core/Scene.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Layout.h"
+#include "engine/ui/RectTransform.h"
+
+namespace engine {
+namespace {
+
+std::vector<Ref<Canvas>>& Registry() {
+    static std::vector<Ref<Canvas>> list;
+    return list;
+}
+
+const bool kReset = StaticResets::Register([] { Registry().clear(); });
+
+struct Frame {
+    Vector2 origin;  // the parent's bottom left in canvas units
+    Vector2 size;    // the parent's unscaled size
+    Vector2 scale;   // the parent's scale to the canvas
+    float alpha;
+    bool interactable;
+    bool blocks;
+};
+
+void ApplyGroup(const GameObject& go, Frame& f) {
+    if (const auto* g = go.GetComponent<CanvasGroup>(); g && g->enabled()) {
+        f.alpha *= std::clamp(g->alpha, 0.0f, 1.0f);
+        f.interactable = f.interactable && g->interactable;
+        f.blocks = f.blocks && g->blocksRaycasts;
+    }
+}
+
+}  // namespace
+
+float Canvas::ScaleFor(Vector2 reference, float match, int width, int height) {
+    if (width <= 0 || height <= 0 || reference.x <= 0 || reference.y <= 0) return 1.0f;
+    // Blending the two ratios on a log scale keeps 2x wide and 2x tall symmetric.
+    const float lw = std::log2(static_cast<float>(width) / reference.x);
+    const float lh = std::log2(static_cast<float>(height) / reference.y);
+    return std::exp2(Mathf::LerpUnclamped(lw, lh, Mathf::Clamp01(match)));
+}
+
+RectTransform* Canvas::rectTransform() const { return GetComponent<RectTransform>(); }
+
+void Canvas::Awake() {
+    if (!GetComponent<RectTransform>()) gameObject()->AddComponent<RectTransform>();
+    Registry().push_back(this);
+}
+
+void Canvas::OnEnable() { EventSystem::For(scene()); }
+
+void Canvas::OnDestroy() {
+    std::erase_if(Registry(), [this](const Ref<Canvas>& c) { return !c || c.get() == this; });
+}
+
+void Canvas::CanvasesOf(const Scene& scene, std::vector<Canvas*>& out) {
+    out.clear();
+    for (const Ref<Canvas>& ref : Registry()) {
+        Canvas* c = ref.get();
+        if (!c || &c->scene() != &scene || !c->isActiveAndEnabled()) continue;
+        // An inner canvas is laid out and drawn with the outer one.
+        bool nested = false;
+        for (Transform* p = c->transform().parent(); p && !nested; p = p->parent())
+            nested = p->gameObject()->GetComponent<Canvas>() != nullptr;
+        if (!nested) out.push_back(c);
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+}
+
+void Canvas::Layout(int width, int height) {
+    nodes_.clear();
+    screenW_ = std::max(1, width);
+    screenH_ = std::max(1, height);
+    scaleFactor_ = ScaleFor(referenceResolution, matchWidthOrHeight, screenW_, screenH_);
+    size_ = {static_cast<float>(screenW_) / scaleFactor_, static_cast<float>(screenH_) / scaleFactor_};
+    RectTransform* root = rectTransform();
+    if (!root) return;
+
+    Frame f{{0, 0}, size_, {1, 1}, 1.0f, true, true};
+    ApplyGroup(*gameObject(), f);
+    root->size_ = size_;
+    root->canvasRect_ = {0, 0, size_.x, size_.y};
+    root->scale_ = 1;
+    root->pixelScale_ = root->screenFactor_ = scaleFactor_;
+    root->canvas_ = this;
+    root->graphic_ = GetComponent<Graphic>();
+    root->groupAlpha_ = f.alpha;
+    root->groupInteractable_ = f.interactable;
+    root->groupBlocks_ = f.blocks;
+    nodes_.push_back(root);
+
+    // Depth first, so parents come before children and later siblings after earlier ones.
+    struct Walk {
+        Canvas& canvas;
+        void Children(Transform& t, const Frame& f) {
+            if (auto* group = t.gameObject()->GetComponent<LayoutGroup>(); group && group->enabled())
+                group->Arrange(f.size);
+            for (Transform* child : t.children()) {
+                GameObject* go = child->gameObject();
+                if (!go->activeSelf()) continue;
+                RectTransform* rt = go->GetComponent<RectTransform>();
+                if (!rt) {
+                    Frame pass = f;
+                    ApplyGroup(*go, pass);
+                    Children(*child, pass);
+                    continue;
+                }
+                const Vector2 amin = rt->anchorMin, amax = rt->anchorMax;
+                Vector2 size{f.size.x * (amax.x - amin.x) + rt->sizeDelta.x,
+                             f.size.y * (amax.y - amin.y) + rt->sizeDelta.y};
+                size = Vector2::Max(size, Vector2::zero());
+                const Vector2 anchorRef{Mathf::LerpUnclamped(amin.x, amax.x, rt->pivot.x),
+                                        Mathf::LerpUnclamped(amin.y, amax.y, rt->pivot.y)};
+                const Vector2 pivotLocal = Vector2::Scale(f.size, anchorRef) + rt->anchoredPosition;
+                const Vector3 ls = child->localScale();
+                const Vector2 scale{f.scale.x * ls.x * rt->visualScale, f.scale.y * ls.y * rt->visualScale};
+                const Vector2 pivotCanvas = f.origin + Vector2::Scale(pivotLocal, f.scale);
+                const Vector2 scaledSize = Vector2::Scale(size, scale);
+                const Vector2 bottomLeft = pivotCanvas - Vector2::Scale(scaledSize, rt->pivot);
+                Frame next{bottomLeft, size, scale, f.alpha, f.interactable, f.blocks};
+                ApplyGroup(*go, next);
+                rt->size_ = size;
+                rt->canvasRect_ = {bottomLeft.x, bottomLeft.y, scaledSize.x, scaledSize.y};
+                rt->scale_ = scale.y;
+                rt->screenFactor_ = canvas.scaleFactor_;
+                rt->pixelScale_ = canvas.scaleFactor_ * std::fabs(scale.y);
+                rt->canvas_ = &canvas;
+                rt->graphic_ = go->GetComponent<Graphic>();
+                rt->groupAlpha_ = next.alpha;
+                rt->groupInteractable_ = next.interactable;
+                rt->groupBlocks_ = next.blocks;
+                canvas.nodes_.push_back(rt);
+                Children(*child, next);
+            }
+        }
+    };
+    Walk{*this}.Children(transform(), f);
+}
+
+}  // namespace engine

@@ -1,0 +1,60 @@
+#pragma once
+// The root of a UI tree: scales the 1080 x 1920 portrait reference to the screen, lays its
+// tree out each frame and lists it in draw order. Canvases draw by sorting order (higher on
+// top); a Canvas below another Canvas is laid out as part of the outer one.
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/math/Vector.h"
+
+namespace engine {
+
+class RectTransform;
+
+// Alpha, interactable and raycast blocking for an object and everything below it. Nested
+// groups multiply alpha and AND the switches.
+class CanvasGroup : public Component {
+public:
+    float alpha = 1.0f;
+    bool interactable = true;
+    bool blocksRaycasts = true;
+};
+
+class Canvas : public Component {
+public:
+    static constexpr Vector2 kReferenceResolution{1080.0f, 1920.0f};
+
+    int sortingOrder = 0;
+    Vector2 referenceResolution = kReferenceResolution;
+    // 0 matches the width, 1 the height, in between blends them on a log scale.
+    float matchWidthOrHeight = 0.5f;
+
+    // Pixels per reference unit for a screen size.
+    static float ScaleFor(Vector2 reference, float match, int width, int height);
+
+    // Lays the tree out for a screen of this many pixels.
+    void Layout(int width, int height);
+    float scaleFactor() const { return scaleFactor_; }
+    // The canvas's size in reference units (the screen divided by the scale factor).
+    Vector2 size() const { return size_; }
+    RectTransform* rectTransform() const;
+    // Active objects with a RectTransform, parents before children, later siblings later.
+    const std::vector<RectTransform*>& drawOrder() const { return nodes_; }
+    int screenWidth() const { return screenW_; }
+    int screenHeight() const { return screenH_; }
+
+    // Canvases of a scene in draw order.
+    static void CanvasesOf(const Scene& scene, std::vector<Canvas*>& out);
+
+    void Awake() override;
+    void OnEnable() override;
+    void OnDestroy() override;
+
+private:
+    std::vector<RectTransform*> nodes_;
+    float scaleFactor_ = 1;
+    Vector2 size_ = kReferenceResolution;
+    int screenW_ = 0, screenH_ = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,62 @@
+#pragma once
+// The rectangle of a UI object, next to its Transform: anchors in the parent's rectangle, a
+// pivot, a position relative to the anchors and a size beyond them. All in canvas reference
+// units (1080 x 1920 portrait); the canvas turns them into pixels. The Transform's local scale
+// scales the rectangle about its pivot; rotation is not used by the UI.
+#include "engine/core/Component.h"
+#include "engine/math/Rect.h"
+#include "engine/math/Vector.h"
+
+namespace engine {
+
+class Canvas;
+class Graphic;
+
+class RectTransform : public Component {
+public:
+    Vector2 anchorMin{0.5f, 0.5f};
+    Vector2 anchorMax{0.5f, 0.5f};
+    Vector2 pivot{0.5f, 0.5f};
+    Vector2 anchoredPosition;
+    Vector2 sizeDelta{100.0f, 100.0f};
+    // A second scale over the Transform's, for transient looks (a pressed button).
+    float visualScale = 1.0f;
+
+    // Anchors and pivot at one point of the parent, with a size.
+    void SetPoint(Vector2 anchorAndPivot, Vector2 position, Vector2 size);
+    // Fills the parent, inset by left, right, bottom, top.
+    void Stretch(float left = 0, float right = 0, float bottom = 0, float top = 0);
+
+    // As of the last layout: relative to the pivot, unscaled, reference units.
+    Rect rect() const { return {-size_.x * pivot.x, -size_.y * pivot.y, size_.x, size_.y}; }
+    // From the canvas's bottom left, scales applied, reference units.
+    Rect canvasRect() const { return canvasRect_; }
+    // Pixels, origin at the screen's bottom left.
+    Rect screenRect() const;
+    bool ContainsScreenPoint(Vector2 p) const { return screenRect().Contains(p); }
+    // Reference units to pixels of this object (canvas scale times every Transform scale).
+    float pixelScale() const { return pixelScale_; }
+    Canvas* canvas() const { return canvas_; }
+    // The object's Graphic, if any, as of the last layout.
+    Graphic* graphic() const { return graphic_; }
+
+    // What the canvas groups above say, as of the last layout.
+    float groupAlpha() const { return groupAlpha_; }
+    bool groupInteractable() const { return groupInteractable_; }
+    bool groupBlocksRaycasts() const { return groupBlocks_; }
+
+private:
+    friend class Canvas;
+    Vector2 size_{100.0f, 100.0f};
+    Rect canvasRect_;
+    float scale_ = 1;        // product of Transform scales to the canvas
+    float pixelScale_ = 1;
+    float screenFactor_ = 1;  // the canvas's scale factor
+    Canvas* canvas_ = nullptr;
+    Graphic* graphic_ = nullptr;
+    float groupAlpha_ = 1;
+    bool groupInteractable_ = true;
+    bool groupBlocks_ = true;
+};
+
+}  // namespace engine
