@@ -1,0 +1,56 @@
+#pragma once
+// The racers' character models and their shirts. Each model is a prefab: the model root with
+// its TLX_CharacterBase, state machine, ragdoll, controller and move scripts; under it the inner
+// object with the body and capsule, and under that the rig with its low-poly segments.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Scene.h"
+#include "engine/math/Color.h"
+
+namespace engine {
+class Texture;
+}
+
+namespace Characters {
+
+inline constexpr int kCharacterCount = 4;
+// Physics layers: racers' inner capsules, and the ragdoll bodies (which ignore those and each
+// other, so a falling body is not kicked by its own capsule).
+inline constexpr int kRacerLayer = 8;
+inline constexpr int kRagdollLayer = 9;
+
+// Shirt ids are stable: plain colours count from 0, patterns from kFirstPatternId, so adding to
+// one list never moves an id of the other.
+inline constexpr int kFirstPatternId = 100;
+inline constexpr int kShirtTextureSize = 64;
+
+struct ShirtSkin {
+    int id = 0;
+    std::string name;
+    std::shared_ptr<engine::Texture> texture;
+};
+
+const std::vector<ShirtSkin>& ShirtColors();
+const std::vector<ShirtSkin>& ShirtPatterns();
+// By id from either list; an unknown id logs a warning and gives the first plain colour.
+std::shared_ptr<engine::Texture> ShirtTexture(int id);
+bool HasShirt(int id);
+
+// The display name of a model; "" for an unknown id.
+std::string CharacterName(int characterId);
+// The prefab of model 0..kCharacterCount-1; an unknown id logs an error and gives model 0.
+engine::PrefabRef CharacterPrefab(int characterId);
+// Instantiates a model under `parent` (or at the scene's top level).
+engine::GameObject* SpawnCharacter(engine::Scene& scene, int characterId, engine::Transform* parent = nullptr);
+
+// The layer matrix the models rely on; the prefabs apply it as they build.
+void ConfigureLayers();
+
+}  // namespace Characters
+
+namespace Characters {
+// "characters": the four models mid-run on a stretch of road, and one dancing.
+void BuildShowcase(engine::Scene& scene);
+}  // namespace Characters
