@@ -11,10 +11,10 @@
 #include "game/race/GamePlayManager.h"
 #include "game/course/LevelManager.h"
 #include "game/course/StageLibrary.h"
-#include "game/scene/BootLoader.h"
 #include "game/scene/CourseInspector.h"
 #include "game/scene/World.h"
 #include "game/tools/TextParse.h"
+#include "game/ui/TLX_LoadingPanel.h"
 #include "game/tools/TLX_BasicCoroutineHandler.h"
 
 namespace GameScene {
@@ -78,7 +78,7 @@ void BuildMainScene(engine::Scene& scene, const engine::AppOptions* options) {
         }
         inspector->levelId = id;
     } else {
-        scene.CreateGameObject("Boot", &managers->transform())->AddComponent<BootLoader>();
+        GameUI::BuildLoadingPanel(scene);
     }
 
     scene.EndBuild();

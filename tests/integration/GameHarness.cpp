@@ -46,6 +46,7 @@ void GameHarness::Boot(const std::function<void()>& beforeFirstFrame) {
     o.dataDir = dataDir_;
     o.assetDir = options_.assetDir;
     o.quietStderr = true;
+    o.fixedFrameTime = options_.frameTime;
     app_ = std::make_unique<engine::Application>(o);
     lines_.clear();
     app_->Boot([](engine::Scene& scene) { GameScene::BuildMainScene(scene); });

@@ -36,6 +36,7 @@ public:
         std::uint64_t seed = 1;
         std::string dataDir;   // empty: a fresh temporary one
         std::string assetDir;  // empty: the game's own assets
+        float frameTime = 1.0f / 60.0f;
     };
     GameHarness();
     explicit GameHarness(Options options);
