@@ -72,7 +72,7 @@ std::string UsageText(const std::vector<GameFlag>& gameFlags) {
            "  --headless          no window and no drawing; fixed frame time\n"
            "  --offscreen         draw with real GL but without a display; fixed frame time\n"
            "  --screenshot FILE   after the last frame (--frames, default 60) write it as PNG and exit\n"
-           "  --showcase NAME     show a sample scene instead of the game (scene)\n"
+           "  --showcase NAME     show a sample scene instead of the game (scene, ui, characters)\n"
            "  --frames N          stop after N frames\n"
            "  --seconds S         stop after S seconds of run time\n"
            "  --seed N            seed the game's random draws (reproducible runs)\n"
