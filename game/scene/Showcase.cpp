@@ -10,6 +10,8 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/RenderSettings.h"
+#include "engine/ui/TextMesh.h"
+#include "game/scene/World.h"
 #include "game/scene/Characters.h"
 #include "game/scene/UiSampleSheet.h"
 
@@ -65,48 +67,25 @@ void BuildShowcase(const std::string& name, engine::Scene& scene) {
 void BuildCourseShowcase(engine::Scene& scene) {
     scene.BeginBuild();
 
-    // The soft toy-world look: bright sky, warm sun, cool light from above, haze far off.
-    auto sky = Material::Create("Sky");
-    sky->SetColor("_SkyColor", {0.36f, 0.64f, 0.96f});
-    sky->SetColor("_EquatorColor", {0.84f, 0.93f, 1.0f});
-    sky->SetColor("_GroundColor", {0.62f, 0.78f, 0.90f});
-    sky->SetColor("_CloudsLightColor", {1.0f, 1.0f, 1.0f});
-    sky->SetColor("_CloudsShadowColor", {0.78f, 0.84f, 0.94f});
-    sky->SetFloat("_CloudCover", 0.6f);
-    engine::RenderSettings::skybox = sky;
-    engine::RenderSettings::ambientSkyColor = {0.56f, 0.61f, 0.74f};
-    engine::RenderSettings::ambientGroundColor = {0.42f, 0.40f, 0.46f};
-    engine::RenderSettings::fog = true;
-    engine::RenderSettings::fogColor = {0.84f, 0.93f, 1.0f};
+    // The game's own sky, sun, water and camera; this view sits higher and looks further on.
+    const World world = BuildWorld(scene);
     engine::RenderSettings::fogStartDistance = 45.0f;
     engine::RenderSettings::fogEndDistance = 190.0f;
+    world.camera->transform().SetPosition({0, 7.5f, -10});
+    world.camera->transform().LookAt({0, 0.5f, 9});
+    if (auto* cam = world.camera->GetComponent<engine::Camera>()) {
+        cam->fieldOfView = 60;
+        cam->farClipPlane = 400;
+    }
+    world.water->transform().SetPosition({0, -2.2f, 60});
 
-    engine::GameObject* sun = scene.CreateGameObject("Sun");
-    sun->transform().SetRotation(Quaternion::Euler(52, -35, 0));
-    auto* light = sun->AddComponent<engine::Light>();
-    light->color = {1.0f, 0.96f, 0.88f};
-    light->intensity = 0.62f;
-    light->shadows = true;
-    light->shadowStrength = 0.6f;
-    light->shadowDistance = 70.0f;
-
-    engine::GameObject* camera = scene.CreateGameObject("Main Camera");
-    camera->tag = "MainCamera";
-    camera->transform().SetPosition({0, 7.5f, -10});
-    camera->transform().LookAt({0, 0.5f, 9});
-    auto* cam = camera->AddComponent<engine::Camera>();
-    cam->fieldOfView = 60;
-    cam->farClipPlane = 400;
-
-    // Water all round, faceted by its grid.
-    auto water = Material::Create("Water");
-    water->SetColor("_Color", {0.58f, 0.92f, 0.98f});
-    water->SetColor("_DeepColor", {0.24f, 0.64f, 0.90f});
-    water->SetFloat("_WaveHeight", 0.6f);
-    water->SetFloat("_WaveScale", 0.6f);
-    engine::GameObject* sea =
-        Shape(scene, "Water", Mesh::Plane(420, 420, 105, 105), water, {0, -2.2f, 60});
-    sea->GetComponent<engine::MeshRenderer>()->castShadows = false;
+    // A banner over the road: the world's text.
+    engine::GameObject* banner = scene.CreateGameObject("Banner");
+    banner->transform().SetPosition({0, 4.2f, 30});
+    auto* sign = banner->AddComponent<engine::TextMesh>();
+    sign->text = "DASH DERBY";
+    sign->characterSize = 1.6f;
+    sign->color = {1.0f, 0.86f, 0.25f, 1};
 
     // The course: road tiles in alternating pastels with white rails.
     engine::GameObject* course = scene.CreateGameObject("Course");
