@@ -29,6 +29,7 @@ public:
     int glyphCount() const { return glyphs_; }
     float width() const { return width_; }
 
+    void Awake() override { Rebuild(); }
     void LateUpdate() override;
 
 private:
