@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "engine/core/Log.h"
+#include "engine/render/GLProgram.h"
 #include "engine/render/GLShaders.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
@@ -209,45 +210,11 @@ bool GLBackend::Compile(const shaders::Source& src, Program& out, std::string* e
         es_ ? "#version 300 es\nprecision highp float;\nprecision highp int;\n"
               "precision highp sampler2DShadow;\n"
             : "#version 330 core\n";
-    auto stage = [&](GLenum type, const char* prelude, const char* body) -> GLuint {
-        const std::string text = prefix + prelude + body;
-        const char* p = text.c_str();
-        GLuint s = glCreateShader(type);
-        glShaderSource(s, 1, &p, nullptr);
-        glCompileShader(s);
-        GLint ok = 0;
-        glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-        if (!ok) {
-            char log[2048] = {};
-            glGetShaderInfoLog(s, sizeof log, nullptr, log);
-            if (error)
-                *error = std::string("shader ") + src.name +
-                         (type == GL_VERTEX_SHADER ? " (vertex)" : " (fragment)") + ": " + log;
-            glDeleteShader(s);
-            return 0;
-        }
-        return s;
-    };
-    const GLuint vs = stage(GL_VERTEX_SHADER, "", src.vertex);
-    if (!vs) return false;
-    const GLuint fs = stage(GL_FRAGMENT_SHADER, src.fragmentPrelude, src.fragment);
-    if (!fs) {
-        glDeleteShader(vs);
-        return false;
-    }
-    const GLuint prog = glCreateProgram();
-    glAttachShader(prog, vs);
-    glAttachShader(prog, fs);
-    glLinkProgram(prog);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(prog, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[2048] = {};
-        glGetProgramInfoLog(prog, sizeof log, nullptr, log);
-        if (error) *error = std::string("shader ") + src.name + " (link): " + log;
-        glDeleteProgram(prog);
+    std::string why;
+    const GLuint prog = gl::BuildProgram(prefix + src.vertex, prefix + src.fragmentPrelude + src.fragment, why);
+    if (!prog) {
+        if (error) *error = std::string("shader ") + src.name + " (" + why.substr(0, why.find(':')) + "):" +
+                            why.substr(why.find(':') + 1);
         return false;
     }
     out.name = src.name;

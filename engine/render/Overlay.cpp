@@ -1,5 +1,7 @@
 #include "engine/render/Overlay.h"
 
+#include "engine/render/GLProgram.h"
+
 #include <SDL.h>
 #include <epoxy/gl.h>
 
@@ -68,46 +70,13 @@ State& S() {
     return s;
 }
 
-GLuint CompileStage(GLenum type, const std::string& text, std::string& error) {
-    const char* p = text.c_str();
-    GLuint s = glCreateShader(type);
-    glShaderSource(s, 1, &p, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        glGetShaderInfoLog(s, sizeof log, nullptr, log);
-        error = log;
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
-}
-
 bool Init(Gpu& g) {
     const std::string prefix = epoxy_is_desktop_gl() ? "#version 330 core\n"
                                                      : "#version 300 es\nprecision mediump float;\n";
     std::string error;
-    const GLuint vs = CompileStage(GL_VERTEX_SHADER, prefix + kVertex, error);
-    const GLuint fs = vs ? CompileStage(GL_FRAGMENT_SHADER, prefix + kFragment, error) : 0;
-    if (!vs || !fs) {
-        if (vs) glDeleteShader(vs);
-        Log::Error("Overlay: shader does not compile: " + error + "; the UI is not drawn");
-        return false;
-    }
-    g.program = glCreateProgram();
-    glAttachShader(g.program, vs);
-    glAttachShader(g.program, fs);
-    glLinkProgram(g.program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(g.program, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        Log::Error("Overlay: shader does not link; the UI is not drawn");
-        glDeleteProgram(g.program);
-        g.program = 0;
+    g.program = gl::BuildProgram(prefix + kVertex, prefix + kFragment, error);
+    if (!g.program) {
+        Log::Error("Overlay: shader does not build: " + error + "; the UI is not drawn");
         return false;
     }
     g.screen = glGetUniformLocation(g.program, "uScreen");
