@@ -11,10 +11,10 @@
 #include "game/progression/GameManager.h"
 
 namespace {
-nlohmann::json Vec(const engine::Vector3& v) {
-    auto r = [](float x) { return std::round(x * 1000.0f) / 1000.0f; };
-    return nlohmann::json::array({r(v.x), r(v.y), r(v.z)});
-}
+// Millimetres are plenty, and keep float noise out of the text.
+double Round(float x) { return std::round(static_cast<double>(x) * 1000.0) / 1000.0; }
+
+nlohmann::json Vec(const engine::Vector3& v) { return nlohmann::json::array({Round(v.x), Round(v.y), Round(v.z)}); }
 }  // namespace
 
 std::string CourseInspector::Describe() {
@@ -34,13 +34,13 @@ std::string CourseInspector::Describe() {
                           {"stage_id", stage->stageId},
                           {"entry", Vec(pts.front().position)},
                           {"exit", Vec(pts.back().position)},
-                          {"length", std::round(length * 1000.0f) / 1000.0f}});
+                          {"length", Round(length)}});
     }
     nlohmann::json out = {{"level", builder->CurrentLevel ? builder->CurrentLevel->levelId : -1},
                           {"stages", stages},
-                          {"total_length", std::round(builder->TotalLevelLength * 1000.0f) / 1000.0f},
-                          {"sum_of_stage_lengths", std::round(total * 1000.0f) / 1000.0f},
-                          {"lowest_point", std::isfinite(lowest) ? std::round(lowest * 1000.0f) / 1000.0f : 0.0f}};
+                          {"total_length", Round(builder->TotalLevelLength)},
+                          {"sum_of_stage_lengths", Round(total)},
+                          {"lowest_point", std::isfinite(lowest) ? Round(lowest) : 0.0}};
     return out.dump();
 }
 
