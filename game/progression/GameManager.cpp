@@ -175,8 +175,18 @@ LevelRef GameManager::GetLevelWithID(int id) const {
 
 void GameManager::SetUserActionOnFinish(qo_U_Action userAction) {
     UserActionOnFinish = userAction;
-    // The race controller, the season logic and the screens act on the choice; they hook in
-    // here as they arrive.
+    // The screens, the season logic and the themes add their steps here as they arrive.
+    GamePlayManager* race = GamePlayManager::Instance.get();
+    const bool raceChoice = userAction == qo_U_Action::TryAgain || userAction == qo_U_Action::Exit ||
+                            userAction == qo_U_Action::NextLevel;
+    if (!raceChoice) return;
+    if (!race) {
+        Warning("SetUserActionOnFinish: no race controller in the scene");
+        return;
+    }
+    race->InitializeLevel(0, GetCurrentLevelData());
+    if (userAction == qo_U_Action::TryAgain) race->StartSearching(false);
+    if (userAction == qo_U_Action::NextLevel) race->StartSearching(true);
 }
 
 void GameManager::ApplyLowQuality() {

@@ -1,13 +1,19 @@
 #pragma once
-// The race controller: the race-wide state every racer, screen and traversal reads, and the
-// class-wide AI strength and tuning values. The race operations arrive with the race itself.
+// The race controller: the race-wide state every racer, screen and traversal reads, the
+// class-wide AI strength and tuning values, and the race itself: level preparation, opponents,
+// start, ranking, the leader-bar feed and the race camera.
+#include <string>
 #include <vector>
 
 #include "engine/core/Engine.h"
 #include "game/course/StageLibrary.h"
+#include "game/race/TLX_ActorControllerBase.h"
 #include "game/progression/Level.h"
 
 class TLX_ActorControllerBase;
+namespace engine {
+class Camera;
+}
 
 class GamePlayManager : public engine::Component {
 public:
@@ -38,6 +44,16 @@ public:
     // The stage templates: start, finish, obstacles, fun and bonus stages.
     StageLibrary stageLibrary;
 
+    engine::Ref<engine::Camera> gameCamera;  // under a rig that the camera follow moves
+    std::vector<PlayerData> _opponentsForNextTour;
+    float lengthOfLevel = 15.0f;
+    bool isFirstGame = false;
+    int currentLevelForSettingsPanel = 0;
+    bool isUseCustomLevel = false;
+
+    static constexpr float kCompletedDelay = 3.0f;
+    static constexpr float kCompletedDelayWhenLast = 0.5f;
+
     static inline engine::Ref<GamePlayManager> Instance;
 
     static inline float GlobalSpeedMultiplier = 1.0f;
@@ -61,5 +77,32 @@ public:
     static int LevelSucceededPoint();
     static int LevelFailedPoint();
 
+    void Initialize();
+    void InitializeLevel(int stageIndex, LevelRef levelData);
+    void PrepareActorsForNormalLevel(int stageIndex);
+    void SetOpponentCount(int opponentCount);
+    void StartSearching(bool withSamePlayers);
+    void StartGame();
+    void LevelCompleted();
+    // The camera rig follows the player (the stage in a bonus level).
+    void UpdateCameraData(bool isBonusLevel);
+    // The season's stage count and the stage reached (saved; the season logic owns them later).
+    static int CurrentSeason();
+    static int CurrentStage();
+    int StageCountInCurrentSeason() const;
+    // Index of the racer in _finishedActors from 1, or 0 when it is not there.
+    int RankOf(const TLX_ActorControllerBase* racer) const;
+    TLX_ActorControllerBase* Player() const;
+
     void Awake() override;
+    void Start() override;
+    void OnDestroy() override;
+    void Update() override;
+    void LateUpdate() override;
+
+private:
+    void OnActorCompleted(TLX_ActorControllerBase* racer);
+    void SetupLeaderBar();
+    void FinishLevel(int playerRank);
+    int initToken_ = 0;
 };

@@ -1,16 +1,187 @@
 #include "game/race/TLX_ActorControllerBase.h"
 
+#include <algorithm>
+
+#include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
 #include "game/course/LevelManager.h"
 #include "game/race/GamePlayManager.h"
 #include "game/race/TLX_CharacterBase.h"
+#include "game/tools/ColliderListener.h"
 #include "game/tools/TLX_BasicCoroutineHandler.h"
+#include "game/traversal/TLX_LevelEndParticleScript.h"
 #include "game/traversal/qo_Anim_M.h"
 #include "game/traversal/qo_Anim_Manager.h"
 
+namespace {
+const bool kReset = engine::StaticResets::Register([] { TLX_ActorControllerBase::FallingRoadHandler = nullptr; });
+}
+
 void TLX_ActorControllerBase::Awake() {
     if (!SelectedCharacter && !characters.empty()) SelectedCharacter = characters.front();
+    using Relay = ToolScripts::ColliderBridge::ColliderListener;
+    auto* relay = gameObject()->GetComponent<Relay>();
+    if (!relay) relay = gameObject()->AddComponent<Relay>();
+    this->ColliderListener = relay;
+}
+
+void TLX_ActorControllerBase::Start() {
+    if (auto* relay = ColliderListener.get()) {
+        collisionToken_ = relay->onCollisionEnter.Add([this](const engine::Collision& c) { OnObstacleHit(c); });
+        triggerToken_ = relay->onTriggerEnter.Add([this](engine::Collider& other) { OnTrigger(other); });
+    }
+    onStageCompleted += [this](qo_stage*) {
+        engine::Ref<TLX_ActorControllerBase> self(this);
+        Later(kOpacityDelay, [self] {
+            if (auto* racer = self.get()) racer->ApplyStageOpacity();
+        });
+    };
+}
+
+void TLX_ActorControllerBase::OnDestroy() {
+    if (auto* relay = ColliderListener.get()) {
+        relay->onCollisionEnter -= collisionToken_;
+        relay->onTriggerEnter -= triggerToken_;
+    }
+}
+
+void TLX_ActorControllerBase::Later(float seconds, std::function<void()> fn) {
+    if (TLX_BasicCoroutineHandler* h = TLX_BasicCoroutineHandler::Instance.get()) {
+        h->WaitForSeconds(seconds, std::move(fn));
+        return;
+    }
+    if (gameObject()->activeInHierarchy()) StartCoroutine(DelayedCall(seconds, std::move(fn)));
+}
+
+void TLX_ActorControllerBase::AtEndOfFrame(std::function<void()> fn) {
+    if (TLX_BasicCoroutineHandler* h = TLX_BasicCoroutineHandler::Instance.get()) {
+        h->WaitForEndOfFrame(std::move(fn));
+        return;
+    }
+    // Without a scheduler the placement happens at once rather than never.
+    fn();
+}
+
+engine::Routine TLX_ActorControllerBase::DelayedCall(float seconds, std::function<void()> fn) {
+    co_await engine::WaitSeconds(seconds);
+    fn();
+}
+
+void TLX_ActorControllerBase::ApplyStageOpacity() {
+    if (IsPlayer) return;
+    const qo_stage* stage = CurrentStage();
+    SetOpacity(stage && stage->actorMustWalkInMiddle ? 0.5f : 1.0f);
+}
+
+float TLX_ActorControllerBase::CompletedPathLength() const {
+    const LevelManager* level = LevelManager::Instance.get();
+    float sum = CurrentDistanceInStage;
+    if (!level) return sum;
+    for (int i = 0; i < CurrentStageIndex && i < static_cast<int>(level->_stages.size()); ++i)
+        if (qo_stage* stage = level->_stages[static_cast<std::size_t>(i)].get()) sum += stage->StageLength();
+    return sum;
+}
+
+float TLX_ActorControllerBase::GetCompletedPathRatio() const {
+    const LevelManager* level = LevelManager::Instance.get();
+    if (!level || level->TotalLevelLength <= 0) return 0;
+    return CompletedPathLength() / level->TotalLevelLength;
+}
+
+void TLX_ActorControllerBase::SetCurrentStage(int index) {
+    CurrentDistanceInStage = 0;
+    CurrentStageIndex = index;
+    engine::Ref<TLX_ActorControllerBase> self(this);
+    AtEndOfFrame([self] {
+        if (auto* racer = self.get()) racer->PlaceAtStageStart();
+    });
+}
+
+void TLX_ActorControllerBase::PlaceAtStageStart() {
+    qo_stage* stage = CurrentStage();
+    if (!stage) return;
+    const engine::SplineSample start = stage->GetSplineResultForDistance(0);
+    transform().SetPosition(stage->splineComputer ? start.position : stage->transform().position());
+    if (start.forward.sqrMagnitude() > 1e-10f) transform().SetRotation(engine::Quaternion::LookRotation(start.forward));
+}
+
+void TLX_ActorControllerBase::StageCompleted() {
+    qo_stage* s = CurrentStage();
+    if (s && !s->finalStage) {
+        SetCurrentStage(CurrentStageIndex + 1);
+        onStageCompleted.Raise(s);
+        return;
+    }
+    IsLevelCompleted = true;
+    GamePlayManager* race = GamePlayManager::Instance.get();
+    bool winner = true;
+    if (race) {
+        const auto finished = race->GetFinishedPlayers();
+        const auto active = race->GetActiveActors();
+        if (finished.size() + 1 >= active.size()) {
+            winner = std::any_of(finished.begin(), finished.end(), [](const engine::Ref<TLX_ActorControllerBase>& r) {
+                return r && !r->IsLevelCompleted;
+            });
+        }
+    }
+    const bool bonus = race && race->IsBonusLevel;
+    if (bonus || winner) {
+        PlayFinishAnimation();
+        if (IsPlayer && s)
+            if (auto* effect = s->gameObject()->GetComponentInChildren<TLX_LevelEndParticleScript>(true)) effect->PlayParticle();
+    } else {
+        PlayLoseAnimation();
+    }
+    onStageCompleted.Raise(s);
+    if (onActorCompletedLevel) {
+        auto callback = onActorCompletedLevel;  // it may be replaced while it runs
+        callback();
+    }
+    if (IsPlayer && race) race->LevelCompleted();
+}
+
+void TLX_ActorControllerBase::OnObstacleHit(const engine::Collision& collision) {
+    if (!collision.gameObject || collision.gameObject->tag != "Obstacle") return;
+    const GamePlayManager* race = GamePlayManager::Instance.get();
+    if (!race || !race->isGameStarted) return;
+    if (TLX_CharacterBase* model = SelectedCharacter.get())
+        if (engine::Rigidbody* body = model->_rigidbody.get()) body->SetIsKinematic(true);
+    engine::Vector3 d{};
+    if (!collision.contacts.empty()) {
+        d = transform().position() - collision.contacts.front().point;
+        d.y = 0;
+        d = d.magnitude() > 1e-5f ? d.normalized() : engine::Vector3::zero();
+    }
+    engine::Vector3 f{};
+    const float dd = engine::Vector3::Dot(d, d);
+    if (dd > 0) {
+        const engine::Vector3 v = d * (engine::Vector3::Dot(collision.relativeVelocity, d) / dd);
+        f = (v + engine::Vector3(0, 0.1f, 0)) * 100.0f;
+        if (f.sqrMagnitude() > kMaxHitForce * kMaxHitForce) f = f.normalized() * kMaxHitForce;
+    }
+    Fail(f);
+}
+
+void TLX_ActorControllerBase::OnTrigger(engine::Collider& other) {
+    if (other.gameObject()->tag != "FallingRoad") return;
+    if (FallingRoadHandler) FallingRoadHandler(other, *this);
+}
+
+void TLX_ActorControllerBase::ResetActor() {
+    for (const auto& ref : characters)
+        if (TLX_CharacterBase* model = ref.get()) model->SetRenderersEnabled(false);
+    _visible = false;
+    if (qo_Anim_Manager* m = animController()) m->ResetAnim();
+    Respawn();
+}
+
+void TLX_ActorControllerBase::JumpToSwing() {
+    // The swing script arrives with the swing traversal; until then a model has none.
+    if (qo_Anim_Manager* m = animController())
+        if (!m->FindAnim(MoveType::swing)) engine::Log::Warning("JumpToSwing on '" + name() + "': the model has no swing script");
 }
 
 qo_Anim_Manager* TLX_ActorControllerBase::animController() const {
@@ -60,17 +231,16 @@ void TLX_ActorControllerBase::Fail(const engine::Vector3& ragdollForce) {
     const GamePlayManager* race = GamePlayManager::Instance.get();
     if (race && race->IsBonusLevel) return;
     const float delay = race ? race->actorRespawnTime : 1.0f;
-    if (gameObject()->activeInHierarchy()) StartCoroutine(RespawnLater(delay));
-}
-
-engine::Routine TLX_ActorControllerBase::RespawnLater(float seconds) {
-    co_await engine::WaitSeconds(seconds);
-    Respawn();
+    engine::Ref<TLX_ActorControllerBase> self(this);
+    Later(delay, [self] {
+        if (auto* racer = self.get()) racer->Respawn();
+    });
 }
 
 void TLX_ActorControllerBase::Respawn() {
     const GamePlayManager* race = GamePlayManager::Instance.get();
     if (race && race->IsBonusLevel) return;
+    if (GamePlayManager::StartStageFrom != -1) SetCurrentStage(GamePlayManager::StartStageFrom);
     qo_stage* stage = CurrentStage();
     const MoveType m = stage ? stage->GetAnimationDataForDistance(0).moveType : MoveType::run;
     if (qo_Anim_Manager* anim = animController()) anim->ReSpawnPlayer(m);
@@ -87,6 +257,7 @@ void TLX_ActorControllerBase::Respawn() {
             p.x = stage && stage->actorMustWalkInMiddle ? -0.08f : model->PositionOffset();
             inner->transform().SetLocalPosition(p);
         }
+    ApplyStageOpacity();
 }
 
 void TLX_ActorControllerBase::SetCharacterType(int id) {

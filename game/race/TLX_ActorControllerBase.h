@@ -1,6 +1,7 @@
 #pragma once
 // Every racer: its place on the course (stage index and distance along that stage's path),
 // what the stage asks of it while it moves, and its character models.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,13 @@ class Texture;
 }
 class TLX_CharacterBase;
 class qo_Anim_Manager;
+namespace ToolScripts::ColliderBridge {
+class ColliderListener;
+}
+namespace engine {
+struct Collision;
+class Collider;
+}  // namespace engine
 
 struct PlayerData {
     std::string name;
@@ -39,8 +47,18 @@ public:
     int CurrentStageIndex = 0;
     bool IsActive = false;
 
+    // Replaced (not added to) by the race controller for each level.
+    std::function<void()> onActorCompletedLevel;
     engine::Event<qo_stage*> onStageCompleted;
     engine::Event<qo_stage*> onStageFailed;
+    engine::Ref<ToolScripts::ColliderBridge::ColliderListener> ColliderListener;
+
+    // A push longer than this is cut to it.
+    static constexpr float kMaxHitForce = 15.0f;
+    static constexpr float kOpacityDelay = 0.2f;
+    static constexpr float kMiddleOffset = -0.08f;
+    // The falling road pieces hook in here (they start falling and remember the racer).
+    static inline std::function<void(engine::Collider&, TLX_ActorControllerBase&)> FallingRoadHandler;
 
     // The selected model's forward factor, 0..1: the stage multiplies the racer's speed by it.
     // A racer without a model moves at full pace.
@@ -49,8 +67,20 @@ public:
     virtual bool IsRunReady() const;
     // Leans the model towards a point ahead on the path.
     virtual void SetTurn(const engine::Vector3& look);
-    // The stage's path reports that the racer reached its end.
-    virtual void StageCompleted() { onStageCompleted.Raise(nullptr); }
+    // The stage's path reports that the racer reached its end: on to the next stage, or the
+    // finish with a winner's or last arrival's dance.
+    virtual void StageCompleted();
+    // Distance 0 on that stage now; the racer is put at its start at the end of the frame.
+    void SetCurrentStage(int index);
+    // Every model hidden, the animation reset, then back at the start of the current stage.
+    void ResetActor();
+    // Sum of the stages behind plus the distance in the current one.
+    float CompletedPathLength() const;
+    // CompletedPathLength over the course's total length (0 without a course).
+    float GetCompletedPathRatio() const;
+    // Bots show see-through on walk-in-the-middle stretches; the base has nothing to fade.
+    virtual void SetOpacity(float) {}
+    void JumpToSwing();
 
     // Hands the frame's movement to the selected model, which moves and turns the racer.
     void Move(const MovementData& data);
@@ -76,7 +106,22 @@ public:
     qo_stage* CurrentStage() const;
 
     void Awake() override;
+    void Start() override;
+    void OnDestroy() override;
+
+protected:
+    // A bot's opacity for the stage it is on.
+    void ApplyStageOpacity();
+    // After `seconds` of game time through the scheduler (own routine without one); skipped
+    // when this racer is gone by then.
+    void Later(float seconds, std::function<void()> fn);
+    void AtEndOfFrame(std::function<void()> fn);
 
 private:
-    engine::Routine RespawnLater(float seconds);
+    void OnObstacleHit(const engine::Collision& collision);
+    void OnTrigger(engine::Collider& other);
+    void PlaceAtStageStart();
+    engine::Routine DelayedCall(float seconds, std::function<void()> fn);
+    int collisionToken_ = 0;
+    int triggerToken_ = 0;
 };

@@ -8,10 +8,12 @@
 #include "game/progression/GameManager.h"
 #include "game/progression/LevelData.h"
 #include "game/progression/TLX_FirebaseController.h"
+#include "game/race/Autopilot.h"
 #include "game/race/GamePlayManager.h"
 #include "game/course/LevelManager.h"
 #include "game/course/StageLibrary.h"
 #include "game/scene/CourseInspector.h"
+#include "game/scene/Racers.h"
 #include "game/scene/World.h"
 #include "game/tools/TextParse.h"
 #include "game/ui/TLX_LoadingPanel.h"
@@ -78,7 +80,18 @@ void BuildMainScene(engine::Scene& scene, const engine::AppOptions* options) {
         }
         inspector->levelId = id;
     } else {
+        BuildRacers(scene, *gpm, world.camera);
         GameUI::BuildLoadingPanel(scene);
+        if (options && options->Has("--autoplay")) {
+            int races = 1;
+            const std::string text = options->Has("--races") ? options->Get("--races") : "1";
+            if (!ToolScripts::TryParseInt(text, races) || races < 1) {
+                engine::Log::Error("--races needs a whole number of races from 1, not '" + text + "'");
+                engine::AppSettings::RequestQuit(2);
+            } else {
+                scene.CreateGameObject("Autopilot", &managers->transform())->AddComponent<Autopilot>()->races = races;
+            }
+        }
     }
 
     scene.EndBuild();

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "engine/input/Input.h"
 #include "game/progression/GameManager.h"
 #include "game/scene/MainScene.h"
 
@@ -83,6 +84,11 @@ void GameHarness::BootToInitialized(const std::function<void()>& beforeFirstFram
     if (!RunUntil([] { return GameManager::Instance && GameManager::Instance->gameInitialized(); }, 5.0f))
         throw std::runtime_error("the game did not initialise within 5 s");
 }
+
+void GameHarness::PressPointer() { PressPointer(engine::Screen::width() / 2.0f, engine::Screen::height() / 2.0f); }
+void GameHarness::ReleasePointer() { ReleasePointer(engine::Screen::width() / 2.0f, engine::Screen::height() / 2.0f); }
+void GameHarness::PressPointer(float x, float y) { engine::Input::SimulatePointer(true, x, y); }
+void GameHarness::ReleasePointer(float x, float y) { engine::Input::SimulatePointer(false, x, y); }
 
 bool GameHarness::Logged(engine::LogLevel level, const std::string& text) const {
     return CountLogged(level, text) > 0;

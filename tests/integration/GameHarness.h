@@ -54,6 +54,13 @@ public:
     // Past the loading time: the game is initialised.
     void BootToInitialized(const std::function<void()>& beforeFirstFrame = {});
 
+    // The first finger (left button) goes down or up, through the engine's input like a real
+    // one; it lands in the next frame. Without a position: the middle of the screen.
+    void PressPointer();
+    void ReleasePointer();
+    void PressPointer(float x, float y);
+    void ReleasePointer(float x, float y);
+
     engine::Application& app() { return *app_; }
     engine::Scene& scene() { return app_->scene(); }
     const std::string& dataDir() const { return dataDir_; }

@@ -183,10 +183,11 @@ TEST(RaceState, ScoreAnnouncesAndActorListsAreCopies) {
     EXPECT_EQ(scores, (std::vector<int>{7, 7}));
     EXPECT_EQ(race.Score(), 7);
     auto* racer = game.scene().CreateGameObject("racer")->AddComponent<TLX_ActorControllerBase>();
+    const int before = race.GetActivePlayerCount();  // the player's runner after level initialisation
     race._activeActors.emplace_back(racer);
     auto copy = race.GetActiveActors();
     copy.clear();
-    EXPECT_EQ(race.GetActivePlayerCount(), 1);
+    EXPECT_EQ(race.GetActivePlayerCount(), before + 1);
     EXPECT_EQ(race.GetFinishedPlayers().size(), 0u);
     EXPECT_FLOAT_EQ(race.actorRespawnTime, 1.0f);
     EXPECT_FLOAT_EQ(race.scorePerUnit, 5.0f);

@@ -1,0 +1,79 @@
+// Simulation cost of a normal three-racer race: the whole game headless (logic, physics,
+// animation, the dummy renderer), one 60 Hz frame per iteration.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/app/Application.h"
+#include "engine/core/Engine.h"
+#include "engine/input/Input.h"
+#include "game/progression/GameManager.h"
+#include "game/race/GamePlayManager.h"
+#include "game/race/PlayerController.h"
+#include "game/scene/MainScene.h"
+
+namespace {
+
+struct RaceRun {
+    std::string dir;
+    std::unique_ptr<engine::Application> app;
+    bool ended = false;
+
+    RaceRun() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "dashderby-bench-XXXXXX").string();
+        dir = mkdtemp(pattern.data()) ? pattern : std::filesystem::temp_directory_path().string();
+        engine::AppOptions o;
+        o.headless = true;
+        o.seed = 1;
+        o.dataDir = dir;
+        o.quietStderr = true;
+        app = std::make_unique<engine::Application>(o);
+        app->Boot([](engine::Scene& scene) { GameScene::BuildMainScene(scene); });
+        GamePlayManager::OpponentCount = 2;
+        for (int i = 0; i < 60 * 5 && !(GameManager::Instance && GameManager::Instance->gameInitialized()); ++i) app->Step();
+        for (int i = 0; i < 30; ++i) app->Step();  // past the loading screen's fade
+        GamePlayManager::Instance->onLevelCompleted += [this](LevelRef, int) { ended = true; };
+        GamePlayManager::Instance->StartSearching(false);
+        Begin();
+    }
+    ~RaceRun() {
+        app->Shutdown();
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    void Begin() {
+        GamePlayManager::Instance->StartGame();
+        engine::Input::SimulatePointer(true, engine::Screen::width() / 2.0f, engine::Screen::height() / 2.0f);
+    }
+    // A finished race is followed by the next, as after "try again".
+    void Step() {
+        app->Step();
+        if (!ended) return;
+        ended = false;
+        engine::Input::SimulatePointer(false, engine::Screen::width() / 2.0f, engine::Screen::height() / 2.0f);
+        app->Step();
+        if (PlayerController* p = PlayerController::Instance.get()) {
+            p->cntyou = 0;
+            p->IsRevivePanelTrue = false;
+            p->SetLevelComShown(false);
+        }
+        GameManager::Instance->SetUserActionOnFinish(qo_U_Action::TryAgain);
+        Begin();
+    }
+};
+
+void BM_ThreeRacerRaceFrame(benchmark::State& state) {
+    RaceRun run;
+    if (GamePlayManager::Instance->GetActivePlayerCount() != 3) {
+        state.SkipWithError("the race does not have three racers");
+        return;
+    }
+    for (auto _ : state) run.Step();
+    state.counters["realtime_x"] = benchmark::Counter(static_cast<double>(state.iterations()) / 60.0, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ThreeRacerRaceFrame)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+}  // namespace

@@ -1,0 +1,151 @@
+#include "game/race/PlayerController.h"
+
+#include <algorithm>
+
+#include "engine/physics/Collider.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "game/course/ObstacleTransparencyCheckPoint.h"
+#include "game/progression/GameManager.h"
+#include "game/race/GamePlayManager.h"
+#include "game/race/TLX_CharacterBase.h"
+#include "game/tools/ColliderListener.h"
+
+namespace {
+const bool kReset = engine::StaticResets::Register([] { PlayerController::Instance.reset(); });
+}
+
+void PlayerController::Awake() {
+    IsPlayer = true;
+    TLX_ActorControllerBase::Awake();
+    if (Instance && Instance.get() != this) {
+        engine::Log::Warning("PlayerController: a second player racer '" + name() + "' is removed");
+        engine::Destroy(gameObject());
+        return;
+    }
+    Instance = this;
+}
+
+void PlayerController::OnDestroy() {
+    TLX_ActorControllerBase::OnDestroy();
+    if (auto* relay = ColliderListener.get()) relay->onTriggerEnter -= triggerToken_;
+    if (GamePlayManager* race = GamePlayManager::Instance.get()) race->onGamePlayInitialized -= gameplayToken_;
+    if (Instance.get() == this) Instance.reset();
+}
+
+void PlayerController::Start() {
+    TLX_ActorControllerBase::Start();
+    if (GamePlayManager* race = GamePlayManager::Instance.get()) {
+        engine::Ref<PlayerController> self(this);
+        // The store's choices apply here once the store exists; the defaults stand until then.
+        gameplayToken_ = race->onGamePlayInitialized.Add([self] {
+            if (PlayerController* p = self.get()) p->SetCharacterType(p->playerData.characterTypeId);
+        });
+    }
+    if (auto* relay = ColliderListener.get())
+        triggerToken_ = relay->onTriggerEnter.Add([this](engine::Collider& other) {
+            if (!IsActive || other.gameObject()->tag != "ObstacleTransparencyPoint") return;
+            if (auto* point = other.gameObject()->GetComponent<ObstacleTransparencyCheckPoint>()) point->MakeObstacleTransparent(true);
+        });
+    if (GameManager* gm = GameManager::Instance.get()) playerData.name = gm->Nickname();
+}
+
+void PlayerController::Move() {
+    GamePlayManager* race = GamePlayManager::Instance.get();
+    if (!race || !race->isGameStarted || IsLevelCompleted || !IsActive) return;
+    qo_stage* stage = CurrentStage();
+    if (!stage) return;
+    const MovementData data = stage->EvaluateMovementVector(this);
+    _distanceCounterForScore += data.MoveDistance.magnitude();
+    if (race->scorePerUnit > 0 && _distanceCounterForScore > 1.0f / race->scorePerUnit) {
+        race->SetScore(race->Score() + 1);
+        _distanceCounterForScore = 0;
+    }
+    TLX_ActorControllerBase::Move(data);
+}
+
+void PlayerController::Stop() {
+    const GamePlayManager* race = GamePlayManager::Instance.get();
+    if (race && race->isGameStarted) StopActor();
+}
+
+void PlayerController::CheckForJump() {
+    const GamePlayManager* race = GamePlayManager::Instance.get();
+    if (!race || !race->isGameStarted || IsLevelCompleted || !IsActive) return;
+    const qo_stage* stage = CurrentStage();
+    if (stage && stage->GetAnimationDataForDistance(CurrentDistanceInStage).moveType == MoveType::swing) JumpToSwing();
+}
+
+void PlayerController::SetLevelComShown(bool on) {
+    engine::GameObject* root = levelCom.get();
+    if (!root) return;
+    root->SetActive(on);
+    if (auto* group = root->GetComponent<engine::CanvasGroup>()) {
+        group->alpha = on ? 1.0f : 0.0f;
+        group->interactable = on;
+        group->blocksRaycasts = on;
+    }
+}
+
+void PlayerController::Fail(const engine::Vector3& force) {
+    if (!IsActive) return;
+    ++cntyou;
+    if (cntyou == kReviveFail) {
+        SetLevelComShown(true);
+        if (auto* p = revivePanel.get()) p->SetActive(true);
+        if (auto* p = winPanel.get()) p->SetActive(false);
+        if (auto* p = losePanel.get()) p->SetActive(false);
+        IsRevivePanelTrue = true;
+        return;
+    }
+    if (qo_stage* stage = CurrentStage()) stage->MakeObstaclesVisible();
+    TLX_ActorControllerBase::Fail(force);
+    --GameManager::health;
+}
+
+void PlayerController::Update() {
+    if (!IsRevivePanelTrue) return;
+    engine::Image* ring = h.get();
+    if (!ring) {
+        engine::Log::Warning("PlayerController: no revive ring; the offer runs out at once");
+    } else if (ring->fillAmount < 1.0f) {
+        ring->fillAmount = std::min(1.0f, ring->fillAmount + kRingFillPerSecond * engine::Time::deltaTime());
+        if (ring->fillAmount < 1.0f) return;
+    }
+    if (timeUpPending_) return;
+    timeUpPending_ = true;
+    StartCoroutine(ReviveTimeUp());
+}
+
+engine::Routine PlayerController::ReviveTimeUp() {
+    co_await engine::NextFrame{};
+    timeUpPending_ = false;
+    // The pause under the remote time flag joins with the remote configuration.
+    cntyou = 0;
+    if (engine::Image* ring = h.get()) ring->fillAmount = 0;
+    IsRevivePanelTrue = false;  // the lose screen stands; no second countdown
+    if (auto* p = revivePanel.get()) p->SetActive(false);
+    if (auto* p = losePanel.get()) p->SetActive(true);
+}
+
+void PlayerController::Oncontinue() {
+    // The rewarded advertisement arrives with the ad facade; without it the reward is never
+    // granted and the countdown runs out into the lose screen.
+    engine::Log::Warning("PlayerController: no rewarded advertisement available to continue");
+}
+
+void PlayerController::on_continue() {
+    IsRevivePanelTrue = false;
+    if (auto* p = LAyout.get()) p->SetActive(false);
+    if (TLX_CharacterBase* model = SelectedCharacter.get())
+        if (engine::Rigidbody* body = model->_rigidbody.get()) body->SetIsKinematic(false);
+    if (auto* p = revivePanel.get()) p->SetActive(false);
+    SetLevelComShown(false);
+}
+
+void PlayerController::closeBtnRevivePanel() {
+    if (auto* p = revivePanel.get()) p->SetActive(false);
+    if (auto* p = losePanel.get()) p->SetActive(true);
+    IsRevivePanelTrue = false;
+}

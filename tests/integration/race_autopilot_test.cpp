@@ -1,0 +1,91 @@
+// The headless autopilot run as a user would start it.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "game/progression/TLX_FirebaseController.h"
+#include "game/race/Autopilot.h"
+#include "integration/GameHarness.h"
+
+using testing_support::GameHarness;
+using testing_support::TempDir;
+
+namespace {
+
+struct RunResult {
+    int exitCode = -1;
+    std::vector<std::string> lines;
+};
+
+RunResult Autoplay(const std::string& args) {
+    TempDir data;  // every run starts from fresh saved data
+    const std::string cmd = std::string(DD_BINARY_DIR) + "/dashderby --headless --autoplay --data-dir " + data.path() + " " + args + " 2>/dev/null";
+    RunResult run;
+    FILE* pipe = popen(cmd.c_str(), "r");
+    if (!pipe) return run;
+    std::array<char, 4096> buffer{};
+    std::string all;
+    while (fgets(buffer.data(), buffer.size(), pipe)) all += buffer.data();
+    const int status = pclose(pipe);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::istringstream in(all);
+    for (std::string line; std::getline(in, line);) run.lines.push_back(line);
+    return run;
+}
+
+TEST(RaceAutopilot, TwentyRacesFinishAndTheSameSeedGivesTheSameRun) {
+    const RunResult a = Autoplay("--races 20 --seed 1");
+    ASSERT_EQ(a.exitCode, 0);
+    ASSERT_EQ(a.lines.size(), 21u);
+    const std::regex race(
+        R"(\{"race":(\d+),"level":-?\d+,"racers":[1-3],"rank":([1-3]),"seconds":\d+\.\d,"player_falls":\d+,"bot_falls":\d+,)"
+        R"("ai_power_before":\d+,"ai_power_after":\d+(,"finish_state":"[a-z]+")?\})");
+    int wins = 0;
+    for (int i = 0; i < 20; ++i) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(a.lines[static_cast<std::size_t>(i)], m, race)) << a.lines[static_cast<std::size_t>(i)];
+        EXPECT_EQ(std::stoi(m[1]), i + 1);
+        wins += std::stoi(m[2]) == 1 && !m[3].matched ? 1 : 0;
+    }
+    const std::regex summary(R"(\{"races":20,"wins":(\d+),"mean_rank":\d+\.\d\d,"sim_frames":\d+,"sim_seconds":\d+\.\d\})");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(a.lines.back(), m, summary)) << a.lines.back();
+    EXPECT_EQ(std::stoi(m[1]), wins);
+    EXPECT_GE(wins, 10);  // it plays like a strong bot
+    const RunResult b = Autoplay("--races 20 --seed 1");
+    EXPECT_EQ(b.exitCode, 0);
+    EXPECT_EQ(a.lines, b.lines);
+}
+
+TEST(RaceAutopilot, ARaceThatCannotFinishEndsAtTheTimeLimitWithAWarning) {
+    GameHarness game;
+    game.Boot([&] {
+        TLX_FirebaseController::GlobalSpeedMultiplier = 0;  // nobody can move
+        game.scene().CreateGameObject("Autopilot")->AddComponent<Autopilot>()->races = 1;
+    });
+    testing::internal::CaptureStdout();
+    const bool ended = game.RunUntil([] { return engine::AppSettings::quitRequested; }, Autopilot::kRaceTimeLimit + 30);
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(engine::AppSettings::exitCode, 0);
+    EXPECT_NE(out.find(R"("rank":2,"seconds":300.0,)"), std::string::npos) << out;
+    EXPECT_NE(out.find(R"("finish_state":"timeout"})"), std::string::npos) << out;
+    EXPECT_NE(out.find(R"({"races":1,"wins":0,"mean_rank":2.00,)"), std::string::npos) << out;
+    bool warned = false;
+    for (const auto& line : game.logLines())
+        warned = warned || (line.level == engine::LogLevel::Warning && line.text.find("did not finish within 300 s") != std::string::npos);
+    EXPECT_TRUE(warned);
+}
+
+TEST(RaceAutopilot, ABadRaceCountIsRefused) {
+    for (const char* bad : {"--races 0", "--races x"}) EXPECT_EQ(Autoplay(bad).exitCode, 2) << bad;
+}
+
+}  // namespace
