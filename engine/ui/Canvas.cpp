@@ -72,8 +72,10 @@ void Canvas::CanvasesOf(const Scene& scene, std::vector<Canvas*>& out) {
             nested = p->gameObject()->GetComponent<Canvas>() != nullptr;
         if (!nested) out.push_back(c);
     }
-    std::stable_sort(out.begin(), out.end(),
-                     [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    // Insertion sort: stable, and unlike std::stable_sort it takes no buffer from the heap on
+    // this every-frame path; there are only ever a few canvases.
+    for (std::size_t i = 1; i < out.size(); ++i)
+        for (std::size_t j = i; j > 0 && out[j]->sortingOrder < out[j - 1]->sortingOrder; --j) std::swap(out[j], out[j - 1]);
 }
 
 void Canvas::Layout(int width, int height) {

@@ -8,28 +8,9 @@
 
 #include "engine/anim/Anim.h"
 #include "engine/core/Engine.h"
+#include "support/AllocationCounter.h"
 
 using namespace engine;
-
-// Counts heap allocations while a test asks for it; otherwise a plain malloc.
-namespace {
-bool gCountNew = false;
-long gNewCount = 0;
-}  // namespace
-
-// Kept out of line so the compiler does not pair the malloc/free inside with new/delete calls.
-[[gnu::noinline]] void* operator new(std::size_t size) {
-    if (gCountNew) ++gNewCount;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-[[gnu::noinline]] void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    if (gCountNew) ++gNewCount;
-    return std::malloc(size ? size : 1);
-}
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -651,18 +632,16 @@ TEST_F(AnimTest, AnimatorSteadyFramesDoNotAllocate) {
     const int forward = Animator::StringToHash("Forward"), turn = Animator::StringToHash("Turn");
     for (Animator* a : crowd) a->SetFloat(forward, 1);
     Frames(30, 1.0f / 60);
-    gNewCount = 0;
-    gCountNew = true;
+    testing_support::AllocationCounter::Start();
     volatile std::size_t one = 1;
     { const std::vector<int> probe(one); }  // the counter must see a real allocation
-    EXPECT_EQ(gNewCount, 1);
-    gNewCount = 0;
+    EXPECT_EQ(testing_support::AllocationCounter::Stop(), 1);
+    testing_support::AllocationCounter::Start();
     for (int f = 0; f < 100; ++f) {
         for (Animator* a : crowd) a->SetFloat(turn, std::sin(f * 0.1f));
         scene.Frame(1.0f / 60);
     }
-    gCountNew = false;
-    EXPECT_EQ(gNewCount, 0);
+    EXPECT_EQ(testing_support::AllocationCounter::Stop(), 0);
 }
 
 }  // namespace
