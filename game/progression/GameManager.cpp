@@ -7,6 +7,7 @@
 #include "engine/render/Light.h"
 #include "game/progression/LevelStrings.h"
 #include "game/progression/PrefKeys.h"
+#include "game/progression/SeasonManager.h"
 #include "game/progression/TLX_FirebaseController.h"
 #include "game/race/GamePlayManager.h"
 
@@ -141,6 +142,9 @@ void GameManager::InitGame() {
         GamePlayManager::SetAiStartValueTaken(true);
     }
 
+    // Subscribed after the race controller, so the first level exists before the roll-over check.
+    SeasonManager::Instance().Initialize();
+
     initialized_ = true;
     OnGameInitialized.Raise();
     SetGoldCount(engine::PlayerPrefs::GetInt(Keys::GoldCount, 50));
@@ -175,11 +179,11 @@ LevelRef GameManager::GetLevelWithID(int id) const {
 
 void GameManager::SetUserActionOnFinish(qo_U_Action userAction) {
     UserActionOnFinish = userAction;
-    // The screens, the season logic and the themes add their steps here as they arrive.
+    if (userAction == qo_U_Action::Nothing) return;
+    if (userAction == qo_U_Action::Exit) SeasonManager::Instance().RestartBonusLevel = false;
+    if (userAction == qo_U_Action::PlayBonusAgain) SeasonManager::Instance().RestartBonusLevel = true;
+    // The screens and the themes add their steps here as they arrive.
     GamePlayManager* race = GamePlayManager::Instance.get();
-    const bool raceChoice = userAction == qo_U_Action::TryAgain || userAction == qo_U_Action::Exit ||
-                            userAction == qo_U_Action::NextLevel;
-    if (!raceChoice) return;
     if (!race) {
         Warning("SetUserActionOnFinish: no race controller in the scene");
         return;

@@ -2,14 +2,30 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <unordered_map>
 
 #include "engine/input/Input.h"
 #include "engine/physics/Collider.h"
 #include "game/course/LevelManager.h"
 #include "game/progression/GameManager.h"
+#include "game/progression/SeasonManager.h"
 #include "game/race/GamePlayManager.h"
 #include "game/race/PlayerController.h"
 #include "game/race/qo_D_Point.h"
+
+namespace {
+// What a race started with, for its result line.
+struct RaceStart {
+    int season = 0;
+    int stage = 0;
+    int coins = 0;
+};
+std::unordered_map<const Autopilot*, RaceStart> raceStarts;
+const bool kReset = engine::StaticResets::Register([] { raceStarts.clear(); });
+// The finger goes down this long before the start, as a player holds it through the countdown,
+// so the runner leaves with the bots and not a frame behind them.
+constexpr float kHoldBeforeStart = 0.1f;
+}  // namespace
 
 void Autopilot::Start() {
     GamePlayManager* race = GamePlayManager::Instance.get();
@@ -20,7 +36,8 @@ void Autopilot::Start() {
         return;
     }
     engine::Ref<Autopilot> self(this);
-    levelToken_ = race->onLevelCompleted.Add([self](LevelRef, int rank) {
+    // After the season logic has processed the result, so its finish state is known.
+    levelToken_ = SeasonManager::Instance().OnGameFinishProcessed.Add([self](LevelRef, int rank) {
         Autopilot* a = self.get();
         if (a && a->phase_ == Phase::Racing) a->EndRace(rank, "");
         if (a && a->phase_ == Phase::Ranked) a->Report(a->pendingRank_, a->pendingState_);
@@ -45,7 +62,8 @@ void Autopilot::Start() {
 }
 
 void Autopilot::OnDestroy() {
-    if (GamePlayManager* race = GamePlayManager::Instance.get()) race->onLevelCompleted -= levelToken_;
+    SeasonManager::Instance().OnGameFinishProcessed -= levelToken_;
+    raceStarts.erase(this);
     for (auto& [ref, token] : failTokens_)
         if (auto* racer = dynamic_cast<TLX_ActorControllerBase*>(ref.get())) racer->onStageFailed -= token;
 }
@@ -77,11 +95,23 @@ void Autopilot::BeginRace() {
         player->IsRevivePanelTrue = false;
         player->SetLevelComShown(false);
     }
-    if (raceNumber_ == 0)
+    // The finish screen's choice; a completed season goes to the main menu, whose tap searches.
+    if (raceNumber_ == 0) {
         race->StartSearching(false);
-    else
-        gm->SetUserActionOnFinish(qo_U_Action::TryAgain);
+    } else {
+        // An abandoned race never reached the season logic: it is raced again.
+        const GameFinishState last = pendingState_.empty() ? SeasonManager::Instance().GameFinishState : GameFinishState::Failed;
+        switch (last) {
+            case GameFinishState::Failed: gm->SetUserActionOnFinish(qo_U_Action::TryAgain); break;
+            case GameFinishState::LevelCompleted: gm->SetUserActionOnFinish(qo_U_Action::NextLevel); break;
+            case GameFinishState::SeasonCompleted:
+                gm->SetUserActionOnFinish(qo_U_Action::CompleteSeason);
+                race->StartSearching(false);
+                break;
+        }
+    }
     ++raceNumber_;
+    raceStarts[this] = {SeasonManager::CurrentSeason(), SeasonManager::CurrentStage(), gm->GoldCount()};
     const LevelManager* builder = LevelManager::Instance.get();
     levelId_ = builder && builder->CurrentLevel ? builder->CurrentLevel->levelId : 0;
     racers_ = race->GetActivePlayerCount();
@@ -90,7 +120,7 @@ void Autopilot::BeginRace() {
     passed_.clear();
     cachedStage_.reset();
     finishedAt_ = -1;
-    race->StartGame();
+    SetPressed(true);
     raceStart_ = engine::Time::time();
     phase_ = Phase::Racing;
 }
@@ -99,6 +129,12 @@ void Autopilot::Drive() {
     PlayerController* player = PlayerController::Instance.get();
     if (!player) return;
     const float now = engine::Time::time();
+    GamePlayManager* race = GamePlayManager::Instance.get();
+    if (race && !race->isGameStarted) {
+        if (now - raceStart_ < kHoldBeforeStart) return;
+        race->StartGame();
+        raceStart_ = now;
+    }
     if (player->IsLevelCompleted) {
         if (finishedAt_ < 0) finishedAt_ = now;
         SetPressed(false);
@@ -168,11 +204,16 @@ void Autopilot::Report(int rank, const std::string& finishState) {
     SetPressed(false);
     if (rank == 1 && finishState.empty()) ++wins_;
     rankSum_ += rank;
-    std::string state = finishState.empty() ? "" : ",\"finish_state\":\"" + finishState + "\"";
+    const GameFinishState result = finishState.empty() ? SeasonManager::Instance().GameFinishState : GameFinishState::Failed;
+    const RaceStart& started = raceStarts[this];
+    const GameManager* gm = GameManager::Instance.get();
+    std::string abandoned = finishState.empty() ? "" : ",\"abandoned\":\"" + finishState + "\"";
     std::printf("{\"race\":%d,\"level\":%d,\"racers\":%d,\"rank\":%d,\"seconds\":%.1f,\"player_falls\":%d,\"bot_falls\":%d,"
-                "\"ai_power_before\":%d,\"ai_power_after\":%d%s}\n",
+                "\"ai_power_before\":%d,\"ai_power_after\":%d,\"season\":%d,\"stage\":%d,\"finish_state\":%d,"
+                "\"coins_before\":%d,\"coins_after\":%d%s}\n",
                 raceNumber_, levelId_, racers_, rank, static_cast<double>(finishedAt_ - raceStart_), playerFalls_, botFalls_,
-                aiBefore_, GamePlayManager::AiPower(), state.c_str());
+                aiBefore_, GamePlayManager::AiPower(), started.season, started.stage, static_cast<int>(result), started.coins,
+                gm ? gm->GoldCount() : 0, abandoned.c_str());
     std::fflush(stdout);
     if (raceNumber_ >= races) {
         Summary();

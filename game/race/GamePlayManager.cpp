@@ -8,6 +8,7 @@
 #include "game/course/ObstacleTransparencyCheckPoint.h"
 #include "game/progression/GameManager.h"
 #include "game/progression/PrefKeys.h"
+#include "game/progression/SeasonManager.h"
 #include "game/progression/TLX_FirebaseController.h"
 #include "game/race/FakeNicknames.h"
 #include "game/race/QORobortControl.h"
@@ -48,13 +49,10 @@ TLX_ActorControllerBase* GamePlayManager::Player() const {
     return nullptr;
 }
 
-int GamePlayManager::CurrentSeason() { return engine::PlayerPrefs::GetInt(DataScripts::PrefKeys::CurrentSeason, 1); }
-int GamePlayManager::CurrentStage() { return engine::PlayerPrefs::GetInt(DataScripts::PrefKeys::CurrentStage, 0); }
+int GamePlayManager::CurrentSeason() { return SeasonManager::CurrentSeason(); }
+int GamePlayManager::CurrentStage() { return SeasonManager::CurrentStage(); }
 
-int GamePlayManager::StageCountInCurrentSeason() const {
-    GameManager* gm = GameManager::Instance.get();
-    return gm ? gm->GetWinCount(CurrentSeason()) : 1;
-}
+int GamePlayManager::StageCountInCurrentSeason() const { return SeasonManager::StageCountInCurrentSeason(); }
 
 void GamePlayManager::Initialize() {
     if (TLX_ActorControllerBase* player = Player()) player->SetVisible(true);
@@ -71,7 +69,8 @@ void GamePlayManager::InitializeLevel(int stageIndex, LevelRef levelData) {
         else
             engine::Log::Warning("InitializeLevel: no level at index " + std::to_string(currentLevelForSettingsPanel) + "; the current level is used");
     }
-    IsBonusLevel = false;  // the season logic decides bonus levels once it exists
+    // A bonus level needs the bonus stages and crowd; without them a due one is not built.
+    IsBonusLevel = !stageLibrary.bonusStages.empty() && SeasonManager::Instance().ShouldGoBonusLevel();
     LevelManager* builder = LevelManager::Instance.get();
     if (builder) {
         builder->CreateLevel(levelData, IsBonusLevel);

@@ -12,6 +12,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "game/course/LevelManager.h"
 #include "game/progression/GameManager.h"
+#include "game/progression/SeasonManager.h"
 #include "game/progression/TLX_FirebaseController.h"
 #include "game/race/GamePlayManager.h"
 #include "game/race/PlayerController.h"
@@ -378,7 +379,9 @@ TEST_F(RaceController, FinishScreenChoicesPrepareTheLevelAndSearchAsAsked) {
         if (c.initialised) {
             EXPECT_FALSE(player().IsLevelCompleted);
             EXPECT_EQ(player().CurrentStageIndex, 0);
-            EXPECT_EQ(race().GetActivePlayerCount(), c.searches ? 2 : 1);
+            // The won race moved the season on: the search follows its stage count.
+            const int opponents = SeasonManager::StageCountInCurrentSeason() - SeasonManager::CurrentStage();
+            EXPECT_EQ(race().GetActivePlayerCount(), c.searches ? opponents + 1 : 1);
         }
         game.Shutdown();
     }
