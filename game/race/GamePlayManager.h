@@ -86,7 +86,7 @@ public:
     void LevelCompleted();
     // The camera rig follows the player (the stage in a bonus level).
     void UpdateCameraData(bool isBonusLevel);
-    // The season's stage count and the stage reached (saved; the season logic owns them later).
+    // The season and stage reached and the season's stage count, as the season logic keeps them.
     static int CurrentSeason();
     static int CurrentStage();
     int StageCountInCurrentSeason() const;
