@@ -93,43 +93,37 @@ Applier ParseMeshRenderer(Fields& f) {
     };
 }
 
-Applier ParseBox(Fields& f) {
+// Every collider reads a centre and a trigger flag, then its own shape; `shape` sets the rest.
+template <class C, class Shape>
+Applier ColliderApplier(Fields& f, Shape shape) {
     const Vector3 center = f.Vec3("center", {});
-    const Vector3 size = f.Vec3("size", Vector3::one());
     const bool trigger = f.Bool("isTrigger", false);
     return [=](GameObject& go, BuildContext&) {
-        auto* c = go.AddComponent<engine::BoxCollider>();
+        auto* c = go.AddComponent<C>();
         c->SetCenter(center);
-        c->SetSize(size);
+        shape(*c);
         c->SetIsTrigger(trigger);
     };
+}
+
+Applier ParseBox(Fields& f) {
+    const Vector3 size = f.Vec3("size", Vector3::one());
+    return ColliderApplier<engine::BoxCollider>(f, [size](engine::BoxCollider& c) { c.SetSize(size); });
 }
 
 Applier ParseSphere(Fields& f) {
-    const Vector3 center = f.Vec3("center", {});
     const float radius = f.Float("radius", 0.5f);
-    const bool trigger = f.Bool("isTrigger", false);
-    return [=](GameObject& go, BuildContext&) {
-        auto* c = go.AddComponent<engine::SphereCollider>();
-        c->SetCenter(center);
-        c->SetRadius(radius);
-        c->SetIsTrigger(trigger);
-    };
+    return ColliderApplier<engine::SphereCollider>(f, [radius](engine::SphereCollider& c) { c.SetRadius(radius); });
 }
 
 Applier ParseCapsule(Fields& f) {
-    const Vector3 center = f.Vec3("center", {});
     const float radius = f.Float("radius", 0.5f), height = f.Float("height", 2.0f);
     const int direction = f.Int("direction", 1);
-    const bool trigger = f.Bool("isTrigger", false);
-    return [=](GameObject& go, BuildContext&) {
-        auto* c = go.AddComponent<engine::CapsuleCollider>();
-        c->SetCenter(center);
-        c->SetRadius(radius);
-        c->SetHeight(height);
-        c->SetDirection(direction);
-        c->SetIsTrigger(trigger);
-    };
+    return ColliderApplier<engine::CapsuleCollider>(f, [=](engine::CapsuleCollider& c) {
+        c.SetRadius(radius);
+        c.SetHeight(height);
+        c.SetDirection(direction);
+    });
 }
 
 Applier ParseRigidbody(Fields& f) {
