@@ -1,6 +1,7 @@
 #include "game/race/Autopilot.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <unordered_map>
 
@@ -11,6 +12,7 @@
 #include "game/progression/SeasonManager.h"
 #include "game/race/GamePlayManager.h"
 #include "game/race/PlayerController.h"
+#include "game/race/TLX_CharacterBase.h"
 #include "game/race/qo_D_Point.h"
 
 namespace {
@@ -168,7 +170,11 @@ const std::vector<Autopilot::PointAhead>& Autopilot::PointsOf(qo_stage* stage) {
     for (AI::qo_D_Point* p : stage->gameObject()->GetComponentsInChildren<AI::qo_D_Point>()) {
         const engine::SplineSample s = stage->splineComputer->Project(p->transform().position());
         const float d = static_cast<float>(stage->splineComputer->CalculateLength(0, s.percent));
-        cachedPoints_.push_back({engine::Ref<AI::qo_D_Point>(p), d + kStopOffset, d + p->Length / 2});
+        // Points can cover one lane only: remember where the volume sits across the road.
+        const float lateral = engine::Vector3::Dot(p->transform().position() - s.position, s.right);
+        const auto* box = p->GetComponent<engine::BoxCollider>();
+        const float halfWidth = box ? box->size().x * 0.5f * p->transform().lossyScale().x : 1e9f;
+        cachedPoints_.push_back({engine::Ref<AI::qo_D_Point>(p), d + kStopOffset, d + p->Length / 2, lateral, halfWidth});
     }
     return cachedPoints_;
 }
@@ -177,9 +183,21 @@ bool Autopilot::WantsToRun() {
     PlayerController* player = PlayerController::Instance.get();
     qo_stage* stage = player->CurrentStage();
     const float d = player->CurrentDistanceInStage;
+    // Where the runner is across the road: its model carries the lane offset.
+    float runnerLateral = 0;
+    if (stage && stage->splineComputer) {
+        const engine::SplineSample here = stage->GetSplineResultForDistance(d);
+        engine::Vector3 at = player->transform().position();
+        if (TLX_CharacterBase* model = player->SelectedCharacter.get())
+            if (model->InnerObject) at = model->InnerObject->transform().position();
+        runnerLateral = engine::Vector3::Dot(at - here.position, here.right);
+    }
+    constexpr float kRunnerRadius = 0.3f;
     for (const PointAhead& a : PointsOf(stage)) {
         AI::qo_D_Point* p = a.point.get();
         if (!p || d < a.from || d >= a.to) continue;
+        // A point of another lane is not in the runner's way, as a finger's eye would see.
+        if (std::fabs(runnerLateral - a.lateral) > a.halfWidth + kRunnerRadius) continue;
         if (std::find(passed_.begin(), passed_.end(), a.point) != passed_.end()) continue;
         if (!p->IsCurrentTimeProper(player->GetAnimForward(), false, true)) return false;
         passed_.push_back(a.point);  // committed: run through

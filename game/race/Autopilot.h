@@ -31,6 +31,8 @@ private:
     struct PointAhead {
         engine::Ref<AI::qo_D_Point> point;
         float from = 0, to = 0;  // distances along the stage
+        float lateral = 0;        // the volume's centre, sideways from the path
+        float halfWidth = 1e9f;   // the volume's half width sideways
     };
     void BeginRace();
     void Drive();

@@ -59,7 +59,7 @@ TEST(RaceAutopilot, TwentyRacesFinishAndTheSameSeedGivesTheSameRun) {
     std::smatch m;
     ASSERT_TRUE(std::regex_match(a.lines.back(), m, summary)) << a.lines.back();
     EXPECT_EQ(std::stoi(m[1]), wins);
-    EXPECT_GE(wins, 10);  // it plays like a strong bot
+    EXPECT_GE(wins, 15);  // it plays like a strong bot (19 of 20 today)
     const RunResult b = Autoplay("--races 20 --seed 1");
     EXPECT_EQ(b.exitCode, 0);
     EXPECT_EQ(a.lines, b.lines);
