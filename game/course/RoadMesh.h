@@ -8,9 +8,8 @@ namespace engine {
 class SplineComputer;
 }
 
-class RoadMesh : public engine::Component {
-public:
-    engine::Ref<engine::SplineComputer> spline;
+// How a road looks; a template's loader reads it once and hands it to every copy.
+struct RoadStyle {
     float width = 3.6f;
     float thickness = 0.4f;
     float spacing = 0.5f;  // length of one strip of the road
@@ -23,6 +22,11 @@ public:
     engine::Color railStripeColor{0.95f, 0.35f, 0.35f, 1};
     float stripeLength = 1.0f;  // rails alternate colours this often; 0 = plain
     bool collider = true;
+};
+
+class RoadMesh : public engine::Component, public RoadStyle {
+public:
+    engine::Ref<engine::SplineComputer> spline;
 
     void Awake() override;
     void OnDestroy() override;

@@ -153,8 +153,7 @@ Applier ParseSpline(Fields& f) {
 }
 
 Applier ParseRoad(Fields& f) {
-    auto dp = std::make_shared<RoadMesh>();
-    RoadMesh& d = *dp;
+    RoadStyle d;
     const std::string splinePath = f.Path("spline", false);
     d.width = f.Float("width", d.width);
     d.thickness = f.Float("thickness", d.thickness);
@@ -169,21 +168,9 @@ Applier ParseRoad(Fields& f) {
     d.stripeLength = f.Float("stripeLength", d.stripeLength);
     d.collider = f.Bool("collider", d.collider);
     if (d.width <= 0 || d.thickness <= 0) f.ctx().Error("width", "width and thickness must be positive");
-    return [dp, splinePath](GameObject& go, BuildContext& ctx) {
-        const RoadMesh& d = *dp;
+    return [d, splinePath](GameObject& go, BuildContext& ctx) {
         auto* r = go.AddComponent<RoadMesh>();
-        r->width = d.width;
-        r->thickness = d.thickness;
-        r->spacing = d.spacing;
-        r->roadColor = d.roadColor;
-        r->sideColor = d.sideColor;
-        r->rails = d.rails;
-        r->railHeight = d.railHeight;
-        r->railWidth = d.railWidth;
-        r->railColor = d.railColor;
-        r->railStripeColor = d.railStripeColor;
-        r->stripeLength = d.stripeLength;
-        r->collider = d.collider;
+        static_cast<RoadStyle&>(*r) = d;
         if (GameObject* s = splinePath.empty() ? &go : ctx.Resolve(splinePath))
             r->spline = s->GetComponent<engine::SplineComputer>();
     };
