@@ -120,14 +120,7 @@ GLuint TextureFor(Gpu& g, const std::shared_ptr<Texture>& tex) {
     if (!c.name) glGenTextures(1, &c.name);
     glBindTexture(GL_TEXTURE_2D, c.name);
     if (c.version != tex->version()) {
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tex->width(), tex->height(), 0, GL_RGBA,
-                     GL_UNSIGNED_BYTE, tex->pixels().data());
-        const GLint filter = tex->filterMode() == FilterMode::Point ? GL_NEAREST : GL_LINEAR;
-        const GLint wrap = tex->wrapMode() == WrapMode::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+        gl::UploadTexture(*tex);
         c.version = tex->version();
     }
     return c.name;
