@@ -227,6 +227,8 @@ bool Application::OpenDisplay() {
         window_.reset();
         return false;
     }
+    // Offscreen runs are unattended: nothing opens a browser from them.
+    if (!options_.offscreen) AppSettings::openUrl = [](const std::string& address) { return Window::OpenURL(address); };
     return true;
 }
 

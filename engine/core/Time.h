@@ -1,4 +1,6 @@
 #pragma once
+#include <functional>
+#include <string>
 // Game time. The scene's frame loop advances it; everything else reads it.
 
 namespace engine {
@@ -50,6 +52,8 @@ struct AppSettings {
     // The game asks the app to end after this frame.
     static inline bool quitRequested = false;
     static inline int exitCode = 0;
+    // Opens an address in the system's browser or store app; unset where there is none.
+    static inline std::function<bool(const std::string&)> openUrl;
     static void RequestQuit(int code) {
         quitRequested = true;
         exitCode = code;
@@ -59,6 +63,7 @@ struct AppSettings {
         neverSleep = false;
         quitRequested = false;
         exitCode = 0;
+        openUrl = nullptr;
     }
 };
 

@@ -196,4 +196,6 @@ int Window::height() const {
     return h;
 }
 
+bool Window::OpenURL(const std::string& address) { return SDL_OpenURL(address.c_str()) == 0; }
+
 }  // namespace engine

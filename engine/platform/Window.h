@@ -36,6 +36,8 @@ class Window {
     // "OpenGL 3.3 core" or "OpenGL ES 3.0", plus the driver's version and renderer strings.
     const std::string& glDescription() const { return glDescription_; }
     bool quitRequested() const { return quit_; }
+    // Hands an address to the desktop's opener; false when it refused.
+    static bool OpenURL(const std::string& address);
 
   private:
     struct Impl;

@@ -8,6 +8,7 @@
 #include "game/progression/LevelStrings.h"
 #include "game/progression/PrefKeys.h"
 #include "game/progression/SeasonManager.h"
+#include "game/ui/TLX_UiManager.h"
 #include "game/progression/TLX_FirebaseController.h"
 #include "game/race/GamePlayManager.h"
 
@@ -144,6 +145,8 @@ void GameManager::InitGame() {
 
     // Subscribed after the race controller, so the first level exists before the roll-over check.
     SeasonManager::Instance().Initialize();
+    if (TLX_UiManager* screens = TLX_UiManager::Instance.get())
+        screens->currentInputSystem = TLX::IsReverseControl ? InputSystem::Inverse : InputSystem::Default;
 
     initialized_ = true;
     OnGameInitialized.Raise();
@@ -182,7 +185,7 @@ void GameManager::SetUserActionOnFinish(qo_U_Action userAction) {
     if (userAction == qo_U_Action::Nothing) return;
     if (userAction == qo_U_Action::Exit) SeasonManager::Instance().RestartBonusLevel = false;
     if (userAction == qo_U_Action::PlayBonusAgain) SeasonManager::Instance().RestartBonusLevel = true;
-    // The screens and the themes add their steps here as they arrive.
+    // The theme step of CompleteSeason comes with the themes.
     GamePlayManager* race = GamePlayManager::Instance.get();
     if (!race) {
         Warning("SetUserActionOnFinish: no race controller in the scene");
@@ -191,6 +194,9 @@ void GameManager::SetUserActionOnFinish(qo_U_Action userAction) {
     race->InitializeLevel(0, GetCurrentLevelData());
     if (userAction == qo_U_Action::TryAgain) race->StartSearching(false);
     if (userAction == qo_U_Action::NextLevel) race->StartSearching(true);
+    if (userAction == qo_U_Action::PlayBonusAgain) race->LoadBonusLevel();
+    if (userAction == qo_U_Action::Exit || userAction == qo_U_Action::CompleteSeason)
+        if (TLX_UiManager* screens = TLX_UiManager::Instance.get()) screens->ShowPanel(UiPanelType::MainPanel);
 }
 
 void GameManager::ApplyLowQuality() {

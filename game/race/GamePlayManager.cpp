@@ -11,6 +11,7 @@
 #include "game/progression/SeasonManager.h"
 #include "game/progression/TLX_FirebaseController.h"
 #include "game/race/FakeNicknames.h"
+#include "game/ui/TLX_UiManager.h"
 #include "game/race/QORobortControl.h"
 #include "game/race/TLX_CharacterBase.h"
 #include "game/tools/TLX_BasicCoroutineHandler.h"
@@ -55,6 +56,7 @@ int GamePlayManager::CurrentStage() { return SeasonManager::CurrentStage(); }
 int GamePlayManager::StageCountInCurrentSeason() const { return SeasonManager::StageCountInCurrentSeason(); }
 
 void GamePlayManager::Initialize() {
+    if (TLX_UiManager* screens = TLX_UiManager::Instance.get()) screens->Initialize();
     if (TLX_ActorControllerBase* player = Player()) player->SetVisible(true);
     GameManager* gm = GameManager::Instance.get();
     InitializeLevel(0, gm ? gm->GetCurrentLevelData() : nullptr);
@@ -194,6 +196,11 @@ void GamePlayManager::SetupLeaderBar() {
     for (std::size_t i = 0; i < 3 && i < _activeActors.size(); ++i)
         if (_activeActors[i]) colors[i] = _activeActors[i]->playerData.skinColor;
     bar->SetSlidersForStart(_activeActors.size() > 2, colors[0], colors[1], colors[2]);
+}
+
+void GamePlayManager::LoadBonusLevel() {
+    SeasonManager::SetLastPlayedBonusLevelSeason(SeasonManager::CurrentSeason());
+    onLoadBonusLevelCalled.Raise();
 }
 
 void GamePlayManager::StartGame() {

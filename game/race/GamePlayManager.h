@@ -83,6 +83,8 @@ public:
     void SetOpponentCount(int opponentCount);
     void StartSearching(bool withSamePlayers);
     void StartGame();
+    // Books the season as the last bonus level's and asks the screens for the bonus loading.
+    void LoadBonusLevel();
     void LevelCompleted();
     // The camera rig follows the player (the stage in a bonus level).
     void UpdateCameraData(bool isBonusLevel);

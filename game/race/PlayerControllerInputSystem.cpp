@@ -5,11 +5,6 @@
 #include "game/progression/TLX_FirebaseController.h"
 #include "game/race/PlayerController.h"
 
-namespace {
-const bool kReset = engine::StaticResets::Register(
-    [] { PlayerControllerInputSystem::currentInputSystem = InputSystem::Default; });
-}
-
 void PlayerControllerInputSystem::Start() {
     engine::Ref<PlayerControllerInputSystem> self(this);
     initToken_ = GameManager::OnGameInitialized.Add([self] {
@@ -29,8 +24,7 @@ void PlayerControllerInputSystem::OnDestroy() {
 void PlayerControllerInputSystem::Wire() {
     if (wired_) return;
     wired_ = true;
-    currentInputSystem = TLX_FirebaseController::IsReverseControl ? InputSystem::Inverse : InputSystem::Default;
-    _isMovePressed = currentInputSystem == InputSystem::Inverse;
+    _isMovePressed = TLX_UiManager::CurrentInputSystem() == InputSystem::Inverse;
     if (auto* trigger = playerControllerEventTrigger.get()) {
         downToken_ = trigger->pointerDown.Add([this] { OnPress(); });
         upToken_ = trigger->pointerUp.Add([this] { OnRelease(); });
@@ -47,7 +41,7 @@ void PlayerControllerInputSystem::Wire() {
 void PlayerControllerInputSystem::OnPress() {
     PlayerController* player = PlayerController::Instance.get();
     if (player) player->CheckForJump();
-    if (currentInputSystem == InputSystem::Inverse) {
+    if (TLX_UiManager::CurrentInputSystem() == InputSystem::Inverse) {
         if (player) player->Stop();
         _isMovePressed = false;
     } else {
@@ -56,7 +50,7 @@ void PlayerControllerInputSystem::OnPress() {
 }
 
 void PlayerControllerInputSystem::OnRelease() {
-    if (currentInputSystem == InputSystem::Inverse) {
+    if (TLX_UiManager::CurrentInputSystem() == InputSystem::Inverse) {
         _isMovePressed = true;
     } else {
         if (PlayerController* player = PlayerController::Instance.get()) player->Stop();

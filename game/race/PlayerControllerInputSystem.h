@@ -2,20 +2,16 @@
 // Turns presses and releases on the full-screen touch area into "run" and "stop" for the
 // player's runner, in the hold-to-run or the inverse mode.
 #include "engine/core/Engine.h"
+#include "game/ui/TLX_UiManager.h"
 
 namespace engine {
 class EventTrigger;
 }
 
-enum class InputSystem : int { Default = 0, Inverse = 1 };
-
 class PlayerControllerInputSystem : public engine::Component {
 public:
     engine::Ref<engine::EventTrigger> playerControllerEventTrigger;
     bool _isMovePressed = false;
-
-    // The control mode (the screen manager holds it once it exists), from IsReverseControl.
-    static inline InputSystem currentInputSystem = InputSystem::Default;
 
     void Start() override;
     void OnDestroy() override;

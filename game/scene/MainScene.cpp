@@ -16,6 +16,7 @@
 #include "game/scene/Racers.h"
 #include "game/scene/World.h"
 #include "game/tools/TextParse.h"
+#include "game/ui/Screens.h"
 #include "game/ui/TLX_LoadingPanel.h"
 #include "game/tools/TLX_BasicCoroutineHandler.h"
 
@@ -81,6 +82,7 @@ void BuildMainScene(engine::Scene& scene, const engine::AppOptions* options) {
         inspector->levelId = id;
     } else {
         BuildRacers(scene, *gpm, world.camera);
+        GameUI::BuildScreens(scene, {world.camera});
         GameUI::BuildLoadingPanel(scene);
         if (options && options->Has("--autoplay")) {
             int races = 1;

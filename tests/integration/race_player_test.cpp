@@ -71,7 +71,7 @@ TEST_F(RacePlayer, HoldingRunsAndLiftingSlowsToAStand) {
 
 TEST_F(RacePlayer, InverseModeRunsWithoutTouchAndAPressStops) {
     Start([] { TLX::IsReverseControl = true; });
-    EXPECT_EQ(PlayerControllerInputSystem::currentInputSystem, InputSystem::Inverse);
+    EXPECT_EQ(TLX_UiManager::CurrentInputSystem(), InputSystem::Inverse);
     game.Seconds(1.0f);
     const float ran = player().CurrentDistanceInStage;
     EXPECT_GT(ran, 0.5f);
