@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "engine/input/Input.h"
+#include "engine/ui/RectTransform.h"
 #include "game/progression/GameManager.h"
 #include "game/scene/MainScene.h"
 
@@ -89,6 +90,15 @@ void GameHarness::PressPointer() { PressPointer(engine::Screen::width() / 2.0f, 
 void GameHarness::ReleasePointer() { ReleasePointer(engine::Screen::width() / 2.0f, engine::Screen::height() / 2.0f); }
 void GameHarness::PressPointer(float x, float y) { engine::Input::SimulatePointer(true, x, y); }
 void GameHarness::ReleasePointer(float x, float y) { engine::Input::SimulatePointer(false, x, y); }
+
+void GameHarness::Tap(const engine::RectTransform& target) {
+    const engine::Rect r = target.screenRect();
+    const float x = r.x + r.width * 0.5f, y = r.y + r.height * 0.5f;
+    PressPointer(x, y);
+    Frames(1);
+    ReleasePointer(x, y);
+    Frames(1);
+}
 
 bool GameHarness::Logged(engine::LogLevel level, const std::string& text) const {
     return CountLogged(level, text) > 0;

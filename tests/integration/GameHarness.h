@@ -10,6 +10,10 @@
 #include "engine/app/Application.h"
 #include "engine/core/Log.h"
 
+namespace engine {
+class RectTransform;
+}
+
 namespace testing_support {
 
 struct LogLine {
@@ -60,6 +64,9 @@ public:
     void ReleasePointer();
     void PressPointer(float x, float y);
     void ReleasePointer(float x, float y);
+    // A tap on the middle of a UI object as the last layout placed it: the finger goes down
+    // in the next frame and up in the one after (two frames run).
+    void Tap(const engine::RectTransform& target);
 
     engine::Application& app() { return *app_; }
     engine::Scene& scene() { return app_->scene(); }
