@@ -6,6 +6,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Reset.h"
 #include "engine/core/Scene.h"
+#include "engine/input/Input.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Layout.h"
@@ -76,6 +77,13 @@ void Canvas::CanvasesOf(const Scene& scene, std::vector<Canvas*>& out) {
     // this every-frame path; there are only ever a few canvases.
     for (std::size_t i = 1; i < out.size(); ++i)
         for (std::size_t j = i; j > 0 && out[j]->sortingOrder < out[j - 1]->sortingOrder; --j) std::swap(out[j], out[j - 1]);
+}
+
+void Canvas::LayoutNow(const Component& object) {
+    Canvas* outer = nullptr;
+    for (Transform* t = &object.transform(); t; t = t->parent())
+        if (auto* c = t->gameObject()->GetComponent<Canvas>()) outer = c;
+    if (outer) outer->Layout(Screen::width(), Screen::height());
 }
 
 void Canvas::Layout(int width, int height) {

@@ -34,6 +34,9 @@ public:
 
     // Lays the tree out for a screen of this many pixels.
     void Layout(int width, int height);
+    // Lays out, at the current screen size, the outermost canvas above `object` (headless
+    // frames skip the layout while the pointer is idle, so rects can be stale).
+    static void LayoutNow(const Component& object);
     float scaleFactor() const { return scaleFactor_; }
     // The canvas's size in reference units (the screen divided by the scale factor).
     Vector2 size() const { return size_; }

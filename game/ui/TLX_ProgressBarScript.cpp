@@ -8,14 +8,18 @@
 #include "game/progression/TLX_FirebaseController.h"
 #include "game/tools/TLX_BasicCoroutineHandler.h"
 
-void TLX_ProgressBarScript::Awake() {
-    if (auto* p = filledBarParent.get())
+void TLX_ProgressBarScript::Awake() { FetchLayouts(); }
+
+void TLX_ProgressBarScript::FetchLayouts() {
+    // Also later: a bar built at run time gets its parents after it woke.
+    if (auto* p = filledBarParent.get(); p && !_filledProgressBarLayout)
         _filledProgressBarLayout = engine::Ref<engine::HorizontalLayoutGroup>(p->gameObject()->GetComponent<engine::HorizontalLayoutGroup>());
-    if (auto* p = emptyBarParent.get())
+    if (auto* p = emptyBarParent.get(); p && !_emptyProgressBarLayout)
         _emptyProgressBarLayout = engine::Ref<engine::HorizontalLayoutGroup>(p->gameObject()->GetComponent<engine::HorizontalLayoutGroup>());
 }
 
 void TLX_ProgressBarScript::Start() {
+    FetchLayouts();
     if (auto* bg = progressBarBg.get())
         if (auto* rt = bg->gameObject()->GetComponent<engine::RectTransform>()) _totalBarWidth = rt->sizeDelta.x;
     engine::Ref<TLX_ProgressBarScript> self(this);
@@ -68,7 +72,9 @@ void TLX_ProgressBarScript::SetStageCountInSeason(int value) {
         _barWidth = 0;
         _gapBetweenBars = 0;
     }
-    const float inset = static_cast<float>(static_cast<int>((_gapBetweenBars + w - (_barWidth + _gapBetweenBars) * n) * 0.5f));
+    // Truncated, with room for float error so that an exact 1 does not become 0.999.
+    const double exact = (static_cast<double>(_gapBetweenBars) + w - (static_cast<double>(_barWidth) + _gapBetweenBars) * n) * 0.5;
+    const float inset = static_cast<float>(static_cast<int>(exact + (exact >= 0 ? 1e-4 : -1e-4)));
     for (auto* layout : {_filledProgressBarLayout.get(), _emptyProgressBarLayout.get()}) {
         if (!layout) continue;
         layout->padding = {inset, 0, 0, 0};
@@ -161,7 +167,8 @@ void TLX_ProgressBarScript::IncreaseCompletedStageCount() {
     scheduler->UpdateForSeconds(1.0f / speed, step, done);
 }
 
-engine::Vector2 TLX_ProgressBarScript::GetCurrentBarPosition() const {
+engine::Vector2 TLX_ProgressBarScript::GetCurrentBarPosition() {
+    engine::Canvas::LayoutNow(*this);
     engine::Vector2 start;
     engine::Vector2 offset;
     engine::Image* last = _activeBars.empty() ? nullptr : _activeBars.back().get();

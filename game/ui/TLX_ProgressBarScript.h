@@ -36,7 +36,7 @@ public:
     bool FillAnimRunning() const { return fillAnimRunning_; }
     // Where the finish screen's marker goes: just after the last filled segment, in canvas
     // reference units (the UI's world space here), as of the last layout.
-    engine::Vector2 GetCurrentBarPosition() const;
+    engine::Vector2 GetCurrentBarPosition();
     void SetStageCountInSeason(int value);
     void IncreaseCompletedStageCount();
     // The left inset both rows use now.
@@ -49,6 +49,7 @@ public:
 
 private:
     void OnGameLoaded();
+    void FetchLayouts();
     void SetCompletedCount(int count);
     void ClearAll();
     void UpdateTexts();

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "engine/input/Input.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 #include "game/progression/GameManager.h"
 #include "game/scene/MainScene.h"
@@ -92,6 +93,7 @@ void GameHarness::PressPointer(float x, float y) { engine::Input::SimulatePointe
 void GameHarness::ReleasePointer(float x, float y) { engine::Input::SimulatePointer(false, x, y); }
 
 void GameHarness::Tap(const engine::RectTransform& target) {
+    engine::Canvas::LayoutNow(target);
     const engine::Rect r = target.screenRect();
     const float x = r.x + r.width * 0.5f, y = r.y + r.height * 0.5f;
     PressPointer(x, y);
