@@ -9,6 +9,7 @@
 #include <random>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include "engine/core/Assets.h"
 #include "engine/core/Log.h"
@@ -236,10 +237,18 @@ void Application::RenderFrame() {
     if (!renderer_) return;
     if (window_) {
         renderer_->Render(*scene_, window_->width(), window_->height());
-        window_->SwapBuffers();
     } else {
         renderer_->Render(*scene_, options_.windowWidth, options_.windowHeight);
     }
+    // A picture the game asked for during the frame: this frame, before it is swapped away.
+    if (!AppSettings::screenshotRequest.empty()) {
+        const std::string file = std::exchange(AppSettings::screenshotRequest, std::string());
+        if (renderer_->Screenshot(file))
+            Log::Log("screenshot written to " + file);
+        else
+            Log::Error("screenshot could not be written to " + file);
+    }
+    if (window_) window_->SwapBuffers();
 }
 
 void Application::Step() { Step(options_.fixedFrameTime); }

@@ -54,6 +54,8 @@ struct AppSettings {
     static inline int exitCode = 0;
     // Opens an address in the system's browser or store app; unset where there is none.
     static inline std::function<bool(const std::string&)> openUrl;
+    // A PNG of the frame being drawn now is written here (where frames are drawn at all).
+    static inline std::string screenshotRequest;
     static void RequestQuit(int code) {
         quitRequested = true;
         exitCode = code;
@@ -64,6 +66,7 @@ struct AppSettings {
         quitRequested = false;
         exitCode = 0;
         openUrl = nullptr;
+        screenshotRequest.clear();
     }
 };
 
