@@ -3,6 +3,7 @@
 #include "engine/ui/Ui.h"
 
 namespace {
+constexpr float kRow = 76, kPad = 22;
 const bool kReset = engine::StaticResets::Register([] { LeaderBarManager::Instance.reset(); });
 }
 
@@ -17,6 +18,8 @@ void LeaderBarManager::Start() { UpdatePlayersProgres(0.78f, 0.45f, 0.33f); }
 void LeaderBarManager::SetSlidersForStart(bool isThreePlaer, engine::Color playerColor, engine::Color aiColor1,
                                           engine::Color aiColor2) {
     if (auto* s = aiSlider2.get()) s->gameObject()->SetActive(isThreePlaer);
+    // The panel behind the rows ends under the last one shown.
+    if (auto* rt = GetComponent<engine::RectTransform>()) rt->sizeDelta.y = 2 * kPad + kRow * (isThreePlaer ? 3.0f : 2.0f);
     if (auto* i = playerFaceImage.get()) i->color = playerColor;
     if (auto* i = aiFaceImage1.get()) i->color = aiColor1;
     if (auto* i = aiFaceImage2.get()) i->color = aiColor2;
@@ -36,7 +39,7 @@ namespace GameUI {
 
 LeaderBarManager* BuildLeaderBar(engine::Transform& parent) {
     using namespace engine;
-    constexpr float kWidth = 900, kRow = 76, kPad = 22;
+    constexpr float kWidth = 900;
     constexpr float kHeight = 3 * kRow + 2 * kPad;
     Image* back = UiFactory::Panel(parent, {kWidth, kHeight}, {0.09f, 0.12f, 0.3f, 0.45f}, 40, false);
     back->raycastTarget = false;

@@ -91,6 +91,9 @@ TEST_F(RaceHud, CountDownShowsEachPictureGrowingThenStartsTheRace) {
         const engine::Texture& first = *hud().countDownSprites[0];
         EXPECT_EQ(image().rectTransform()->sizeDelta, engine::Vector2(static_cast<float>(first.width()), static_cast<float>(first.height())));
         EXPECT_EQ(hud().leaderboardGo->activeSelf(), !c.bonus);
+        // Part of the HUD, so it is seen only while the HUD is.
+        EXPECT_EQ(hud().leaderboardGo->GetComponentInParent<TLX_GamePlayUi>(), &hud());
+        EXPECT_EQ(hud().leaderboardGo->GetComponent<LeaderBarManager>(), LeaderBarManager::Instance.get());
 
         // Halfway through the second picture: half grown, the race not yet started.
         Run(c.delay * 1.5f);
