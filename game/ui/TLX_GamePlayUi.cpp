@@ -1,6 +1,6 @@
 #include "game/ui/TLX_GamePlayUi.h"
 
-#include <cmath>
+#include <algorithm>
 #include <string>
 
 #include "engine/render/Texture.h"

@@ -17,6 +17,7 @@
 #include "game/progression/TLX_FirebaseController.h"
 #include "game/race/GamePlayManager.h"
 #include "game/race/PlayerController.h"
+#include "game/race/PlayerControllerInputSystem.h"
 #include "game/ui/LeaderBarManager.h"
 #include "game/ui/TLX_GamePlayUi.h"
 #include "game/ui/TLX_UiManager.h"
@@ -250,6 +251,9 @@ TEST_F(RaceHud, PressesOnTheHudReachTheTouchArea) {
     for (engine::Canvas* canvas : game.scene().FindObjectsOfType<engine::Canvas>())
         canvas->Layout(engine::Screen::width(), engine::Screen::height());
     TLX_GamePlayUi& ui = hud();
+    auto* input = game.scene().FindObjectOfType<PlayerControllerInputSystem>();
+    ASSERT_NE(input, nullptr);
+    EXPECT_EQ(ui.moveButton.get(), input->playerControllerEventTrigger.get());
     const engine::RectTransform* targets[] = {ui.holdToRunText->rectTransform(), image().rectTransform(),
                                               ui.levelBarImage->rectTransform(), ui.scoreText->rectTransform(),
                                               LeaderBarManager::Instance->playerSlider->GetComponent<engine::RectTransform>(),
