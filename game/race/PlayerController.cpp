@@ -6,6 +6,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
 #include "game/course/ObstacleTransparencyCheckPoint.h"
 #include "game/progression/GameManager.h"
 #include "game/race/GamePlayManager.h"
@@ -54,6 +55,8 @@ void PlayerController::Start() {
 void PlayerController::Move() {
     GamePlayManager* race = GamePlayManager::Instance.get();
     if (!race || !race->isGameStarted || IsLevelCompleted || !IsActive) return;
+    if (CurrentStageIndex == 0 && engine::Mathf::Approximately(CurrentDistanceInStage, 0.0f))
+        if (engine::Text* hint = holdToRunText.get()) hint->gameObject()->SetActive(false);
     qo_stage* stage = CurrentStage();
     if (!stage) return;
     const MovementData data = stage->EvaluateMovementVector(this);

@@ -5,6 +5,7 @@
 
 namespace engine {
 class Image;
+class Text;
 }
 
 class PlayerController : public TLX_ActorControllerBase {
@@ -22,6 +23,8 @@ public:
     engine::Ref<engine::GameObject> winPanel;
     engine::Ref<engine::GameObject> losePanel;
     engine::Ref<engine::GameObject> LAyout;
+    // The race HUD's control hint, put away at the first step from the start of the course.
+    engine::Ref<engine::Text> holdToRunText;
 
     static inline engine::Ref<PlayerController> Instance;
 

@@ -107,7 +107,6 @@ void BuildRacers(engine::Scene& scene, GamePlayManager& race, engine::GameObject
     auto* touch = scene.CreateGameObject("TouchManager")->AddComponent<TouchManager>();
     if (camera) touch->touchEventCamera = camera->GetComponent<engine::Camera>();
 
-    GameUI::BuildLeaderBar(scene);
     GameUI::BuildReviveOffer(scene, *player);
 }
 

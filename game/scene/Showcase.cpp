@@ -11,7 +11,12 @@
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/ui/TextMesh.h"
+#include "game/progression/GameManager.h"
+#include "game/race/GamePlayManager.h"
+#include "game/race/PlayerControllerInputSystem.h"
+#include "game/scene/MainScene.h"
 #include "game/scene/World.h"
+#include "game/ui/TLX_UiManager.h"
 #include "game/scene/Characters.h"
 #include "game/scene/UiSampleSheet.h"
 
@@ -42,11 +47,33 @@ engine::GameObject* Shape(engine::Scene& scene, const char* name, std::shared_pt
     return go;
 }
 
+// The real game, led straight from the loading screen into a race: the HUD counts down, then
+// the runner runs as if the screen were held.
+class HudStaging : public engine::Component {
+public:
+    void Update() override {
+        GameManager* gm = GameManager::Instance.get();
+        GamePlayManager* race = GamePlayManager::Instance.get();
+        TLX_UiManager* screens = TLX_UiManager::Instance.get();
+        if (!gm || !race || !screens) return;
+        if (!searched_ && gm->gameInitialized()) {
+            searched_ = true;
+            race->StartSearching(false);
+            screens->ShowPanel(UiPanelType::GamePlay);
+        }
+        if (searched_ && race->isGameStarted)
+            if (auto* input = scene().FindObjectOfType<PlayerControllerInputSystem>()) input->_isMovePressed = true;
+    }
+
+private:
+    bool searched_ = false;
+};
+
 }  // namespace
 
-bool HasShowcase(const std::string& name) { return name == "scene" || name == "ui" || name == "characters"; }
+bool HasShowcase(const std::string& name) { return name == "scene" || name == "ui" || name == "characters" || name == "hud"; }
 
-std::string ShowcaseList() { return "scene, ui, characters"; }
+std::string ShowcaseList() { return "scene, ui, characters, hud"; }
 
 void BuildShowcase(const std::string& name, engine::Scene& scene) {
     if (name == "scene") {
@@ -59,6 +86,11 @@ void BuildShowcase(const std::string& name, engine::Scene& scene) {
     }
     if (name == "characters") {
         Characters::BuildShowcase(scene);
+        return;
+    }
+    if (name == "hud") {
+        BuildMainScene(scene);
+        scene.CreateGameObject("HudStaging")->AddComponent<HudStaging>();
         return;
     }
     engine::Log::Error("no showcase named '" + name + "'");

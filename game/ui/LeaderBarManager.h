@@ -24,6 +24,7 @@ public:
 };
 
 namespace GameUI {
-// A bar of three rows at the top of its own canvas; it never takes the pointer.
-LeaderBarManager* BuildLeaderBar(engine::Scene& scene);
+// Three rows, a face and a progress track each, on a soft panel under `parent` (the race HUD,
+// which shows and hides it); none of it takes the pointer.
+LeaderBarManager* BuildLeaderBar(engine::Transform& parent);
 }  // namespace GameUI
