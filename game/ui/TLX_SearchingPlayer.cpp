@@ -1,11 +1,14 @@
 #include "game/ui/TLX_SearchingPlayer.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/SpriteRenderer.h"
+#include "engine/render/Texture.h"
 #include "engine/ui/TextMesh.h"
 #include "game/race/TLX_ActorControllerBase.h"
 #include "game/race/TLX_CharacterBase.h"
@@ -21,6 +24,10 @@ void TLX_SearchingPlayer::SetPlayer(const std::string& pName) {
     if (text->width() > maxNameWidth && text->width() > 0) {
         text->characterSize = nameSize * maxNameWidth / text->width();
         text->Rebuild();
+    }
+    if (engine::SpriteRenderer* plate = namePlate.get()) {
+        plate->SetEnabled(!pName.empty());
+        plate->size = {text->width() + text->characterSize * 0.9f, text->characterSize * 1.35f};
     }
     KeepNameOnLayer();
 }
@@ -41,9 +48,32 @@ void TLX_SearchingPlayer::ResetPlayer() {
         text->text.clear();
         text->Rebuild();
     }
+    if (engine::SpriteRenderer* plate = namePlate.get()) plate->SetEnabled(false);
 }
 
 namespace GameUI {
+namespace {
+
+// A soft-edged pill, three times as wide as tall.
+std::shared_ptr<engine::Texture> PlateTexture() {
+    static std::shared_ptr<engine::Texture> texture;
+    if (texture) return texture;
+    constexpr int w = 96, h = 32;
+    std::vector<engine::Color32> pixels(static_cast<std::size_t>(w * h));
+    const float r = h * 0.5f;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const float px = x + 0.5f, py = y + 0.5f;
+            const float cx = std::clamp(px, r, w - r);
+            const float d = std::hypot(px - cx, py - r);
+            const float a = std::clamp(r - d, 0.0f, 1.0f);
+            pixels[static_cast<std::size_t>(y * w + x)] = {255, 255, 255, static_cast<unsigned char>(a * 255)};
+        }
+    texture = std::make_shared<engine::Texture>(w, h, std::move(pixels));
+    return texture;
+}
+
+}  // namespace
 
 void SetLayerRecursively(engine::GameObject& object, int layer) {
     object.SetLayer(layer);
@@ -94,6 +124,14 @@ TLX_SearchingPlayer* BuildSearchingPlayer(engine::Scene& scene, engine::Transfor
     text->characterSize = slot->nameSize;
     text->anchor = engine::TextMeshAnchor::Center;
     slot->playerName = text;
+
+    engine::GameObject* plateObject = scene.CreateGameObject("NamePlate", &label->transform());
+    plateObject->transform().SetLocalPosition({0, 0, 0.02f});  // just behind the glyphs
+    auto* plate = plateObject->AddComponent<engine::SpriteRenderer>();
+    plate->sprite = PlateTexture();
+    plate->color = {0.06f, 0.08f, 0.24f, 0.62f};
+    plate->SetEnabled(false);
+    slot->namePlate = plate;
     return slot;
 }
 

@@ -6,13 +6,16 @@
 #include "engine/core/Engine.h"
 
 namespace engine {
+class SpriteRenderer;
 class TextMesh;
-}
+}  // namespace engine
 class TLX_ActorControllerBase;
 
 class TLX_SearchingPlayer : public engine::Component {
 public:
     engine::Ref<engine::TextMesh> playerName;
+    // A dark pill behind the name so it reads over sky and road alike.
+    engine::Ref<engine::SpriteRenderer> namePlate;
     engine::Ref<TLX_ActorControllerBase> actor;
     // The widest a name may be, in the slot's units; a longer one is drawn smaller.
     float maxNameWidth = 0.76f;

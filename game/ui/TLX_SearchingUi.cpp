@@ -180,7 +180,7 @@ using engine::Vector3;
 constexpr int kSlotCount = 5;  // the most racers a level has
 // Where the stage stands in front of the race camera: low in the middle of the view, tipped
 // towards it so the pads read as a floor.
-constexpr Vector3 kStageOffset{0, -0.5f, 5.6f};
+constexpr Vector3 kStageOffset{0, -0.6f, 6.8f};
 constexpr float kStageTilt = -22.0f;
 
 std::shared_ptr<engine::Material> Lit(Color c) {
@@ -225,7 +225,7 @@ void BuildStage(engine::Scene& scene, TLX_SearchingUi& ui, engine::GameObject* c
         ui.playerPlatforms.emplace_back(pad);
     }
     // The player's name in gold, the others' in white.
-    if (TLX_SearchingPlayer* own = ui.players.front().get())
+    if (TLX_SearchingPlayer* own = ui.players.empty() ? nullptr : ui.players.front().get())
         if (auto* text = own->playerName.get()) text->color = UiTheme::coin;
     // The names face the camera whatever the stage's tilt.
     for (const auto& ref : ui.players)
