@@ -145,7 +145,7 @@ engine::GameObject* BuildBonusTitle(engine::Transform& parent) {
     lip->color = UiTheme::secondaryLip;
     lip->cornerRadius = 7;
     lip->raycastTarget = false;
-    engine::Text* text = Label(root->transform(), "BONUS LEVEL", 92, UiTheme::coin);
+    engine::Text* text = Label(root->transform(), "BONUS LEVEL", 92);
     text->gameObject()->name = "BonusLevelText";
     text->bestFit = true;
     text->minFontSize = 40;
