@@ -127,16 +127,17 @@ namespace {
 using engine::Color;
 using engine::RectTransform;
 using engine::TextAnchor;
+using engine::UiTheme;
 using engine::UiFactory::Label;
 using engine::UiFactory::Object;
-using engine::UiTheme;
 
 // Top band: the coins, the nickname and the season; the tap area starts below it.
 constexpr float kTopBand = 520.0f;
 
 engine::GameObject* BuildBonusTitle(engine::Transform& parent) {
     RectTransform* root = Object("BonusLevelTitle", parent, {720, 170});
-    engine::Image* ribbon = engine::UiFactory::Panel(root->transform(), {720, 150}, UiTheme::secondary, 75);
+    engine::Image* ribbon =
+        engine::UiFactory::Panel(root->transform(), {720, 150}, UiTheme::secondary, 75);
     ribbon->gameObject()->name = "Ribbon";
     ribbon->raycastTarget = false;
     RectTransform* lipRect = Object("Lip", ribbon->transform());
@@ -182,10 +183,12 @@ TLX_MainMenuUi* BuildMainMenu(engine::Scene&, engine::Transform& canvas, const S
 
     engine::Text* coins = engine::UiFactory::CoinCounter(controls->transform(), 0);
     coins->gameObject()->name = "GoldText";
-    coins->transform().parent()->gameObject()->GetComponent<RectTransform>()->SetPoint({1, 1}, {-44, -56}, {320, 116});
+    coins->transform().parent()->gameObject()->GetComponent<RectTransform>()->SetPoint(
+        {1, 1}, {-44, -56}, {320, 116});
     menu->goldText = coins;
 
-    engine::InputField* field = engine::UiFactory::TextField(controls->transform(), "Your name", {600, 130});
+    engine::InputField* field =
+        engine::UiFactory::TextField(controls->transform(), "Your name", {600, 130});
     field->gameObject()->name = "NickNameInputField";
     field->gameObject()->GetComponent<RectTransform>()->SetPoint({0, 1}, {44, -50}, {600, 130});
     field->characterLimit = kNicknameLimit;

@@ -17,7 +17,7 @@ class Text;
 class TLX_ProgressBarScript;
 
 class TLX_MainMenuUi : public TLX_UiPanelBase {
-public:
+  public:
     static inline engine::Ref<TLX_MainMenuUi> Instance;
 
     engine::Ref<TLX_ProgressBarScript> progressBarScript;
@@ -37,7 +37,7 @@ public:
     void Start() override;
     void OnDestroy() override;
 
-private:
+  private:
     void OnTapToStart();
     void OnNicknameEdited(const std::string& text);
     void SetGoldText(int goldCount);
@@ -49,14 +49,15 @@ private:
 
 // A gentle breathing scale, on real time so it also runs under a paused clock.
 class TLX_PulseScale : public engine::Component {
-public:
+  public:
     float amplitude = 0.06f;
     float period = 1.2f;
     void Update() override;
 };
 
 namespace GameUI {
-TLX_MainMenuUi* BuildMainMenu(engine::Scene& scene, engine::Transform& canvas, const ScreenContext& context);
+TLX_MainMenuUi* BuildMainMenu(engine::Scene& scene, engine::Transform& canvas,
+                              const ScreenContext& context);
 // Races run at normal speed: a race starts with the game clock back at 1.
 void RestoreGameClock();
 }  // namespace GameUI

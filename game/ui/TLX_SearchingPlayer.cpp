@@ -35,7 +35,8 @@ void TLX_SearchingPlayer::SetPlayer(const std::string& pName) {
 void TLX_SearchingPlayer::LateUpdate() { KeepNameOnLayer(); }
 
 void TLX_SearchingPlayer::KeepNameOnLayer() {
-    if (engine::TextMesh* text = playerName.get()) GameUI::SetLayerRecursively(*text->gameObject(), gameObject()->layer());
+    if (engine::TextMesh* text = playerName.get())
+        GameUI::SetLayerRecursively(*text->gameObject(), gameObject()->layer());
 }
 
 void TLX_SearchingPlayer::ResetPlayer() {
@@ -67,7 +68,8 @@ std::shared_ptr<engine::Texture> PlateTexture() {
             const float cx = std::clamp(px, r, w - r);
             const float d = std::hypot(px - cx, py - r);
             const float a = std::clamp(r - d, 0.0f, 1.0f);
-            pixels[static_cast<std::size_t>(y * w + x)] = {255, 255, 255, static_cast<unsigned char>(a * 255)};
+            pixels[static_cast<std::size_t>(y * w + x)] = {255, 255, 255,
+                                                           static_cast<unsigned char>(a * 255)};
         }
     texture = std::make_shared<engine::Texture>(w, h, std::move(pixels));
     return texture;
@@ -77,11 +79,14 @@ std::shared_ptr<engine::Texture> PlateTexture() {
 
 void SetLayerRecursively(engine::GameObject& object, int layer) {
     object.SetLayer(layer);
-    for (engine::Transform* child : object.transform().children()) SetLayerRecursively(*child->gameObject(), layer);
+    for (engine::Transform* child : object.transform().children())
+        SetLayerRecursively(*child->gameObject(), layer);
 }
 
-TLX_SearchingPlayer* BuildSearchingPlayer(engine::Scene& scene, engine::Transform& parent, int index) {
-    engine::GameObject* slotObject = scene.CreateGameObject("SearchingPlayer" + std::to_string(index), &parent);
+TLX_SearchingPlayer* BuildSearchingPlayer(engine::Scene& scene, engine::Transform& parent,
+                                          int index) {
+    engine::GameObject* slotObject =
+        scene.CreateGameObject("SearchingPlayer" + std::to_string(index), &parent);
     auto* slot = slotObject->AddComponent<TLX_SearchingPlayer>();
 
     // The mannequin: the four models under one root sharing one shirt material, as a racer
@@ -103,7 +108,8 @@ TLX_SearchingPlayer* BuildSearchingPlayer(engine::Scene& scene, engine::Transfor
         models.emplace_back(model);
     }
     // Display only: nothing of it collides, falls or casts onto the course it floats over.
-    for (auto* collider : root->GetComponentsInChildren<engine::Collider>(true)) collider->SetEnabled(false);
+    for (auto* collider : root->GetComponentsInChildren<engine::Collider>(true))
+        collider->SetEnabled(false);
     for (auto* body : root->GetComponentsInChildren<engine::Rigidbody>(true)) {
         body->SetUseGravity(false);
         body->SetIsKinematic(true);

@@ -12,7 +12,7 @@ class TextMesh;
 class TLX_ActorControllerBase;
 
 class TLX_SearchingPlayer : public engine::Component {
-public:
+  public:
     engine::Ref<engine::TextMesh> playerName;
     // A dark pill behind the name so it reads over sky and road alike.
     engine::Ref<engine::SpriteRenderer> namePlate;
@@ -28,7 +28,7 @@ public:
     // The name's glyph pages are made as it needs them: they join the slot's layer.
     void LateUpdate() override;
 
-private:
+  private:
     void KeepNameOnLayer();
 };
 
@@ -38,7 +38,8 @@ inline constexpr int kSearchStageLayer = 12;
 
 // A slot under `parent` with a mannequin carrying every character model, facing -Z (the
 // viewer), its bodies and colliders switched off so it takes no part in the physics.
-TLX_SearchingPlayer* BuildSearchingPlayer(engine::Scene& scene, engine::Transform& parent, int index);
+TLX_SearchingPlayer* BuildSearchingPlayer(engine::Scene& scene, engine::Transform& parent,
+                                          int index);
 // Puts an object and everything below it on a layer.
 void SetLayerRecursively(engine::GameObject& object, int layer);
 }  // namespace GameUI

@@ -15,12 +15,15 @@
 #include "game/tools/TLX_BasicCoroutineHandler.h"
 #include "game/ui/TLX_SearchingPlayer.h"
 
-void TLX_SearchingUi::StartSearching(std::function<void()> onSearchCompleted) { _searchCompletedAction = std::move(onSearchCompleted); }
+void TLX_SearchingUi::StartSearching(std::function<void()> onSearchCompleted) {
+    _searchCompletedAction = std::move(onSearchCompleted);
+}
 
 void TLX_SearchingUi::Init() {
     _tips = {"Hold to move", "The last one is eliminated"};
     if (engine::Image* bar = loadingBar.get())
-        if (auto* rt = bar->gameObject()->GetComponent<engine::RectTransform>()) _loadingBarSizeDelta = rt->sizeDelta;
+        if (auto* rt = bar->gameObject()->GetComponent<engine::RectTransform>())
+            _loadingBarSizeDelta = rt->sizeDelta;
     SetBarWidth(0);
 }
 
@@ -32,7 +35,8 @@ float TLX_SearchingUi::LoadingBarWidth() const {
 
 void TLX_SearchingUi::SetBarWidth(float width) {
     engine::Image* bar = loadingBar.get();
-    if (auto* rt = bar ? bar->gameObject()->GetComponent<engine::RectTransform>() : nullptr) rt->sizeDelta.x = width;
+    if (auto* rt = bar ? bar->gameObject()->GetComponent<engine::RectTransform>() : nullptr)
+        rt->sizeDelta.x = width;
 }
 
 void TLX_SearchingUi::Show(bool value) {
@@ -47,11 +51,13 @@ void TLX_SearchingUi::Show(bool value) {
     PlaceSlots(race ? race->GetActivePlayerCount() : 0);
     StartCoroutine(SearchRoutine(++searchSerial_));
     if (_tips.empty()) {
-        engine::Log::Warning("TLX_SearchingUi: no tips (Init has not run); the tip line stays as it is");
+        engine::Log::Warning(
+            "TLX_SearchingUi: no tips (Init has not run); the tip line stays as it is");
         return;
     }
     if (engine::Text* tip = tipText.get())
-        tip->text = _tips[static_cast<std::size_t>(engine::Random::Range(0, static_cast<int>(_tips.size())))];
+        tip->text = _tips[static_cast<std::size_t>(
+            engine::Random::Range(0, static_cast<int>(_tips.size())))];
 }
 
 void TLX_SearchingUi::PlaceSlots(int racerCount) {
@@ -69,12 +75,15 @@ void TLX_SearchingUi::PlaceSlots(int racerCount) {
     TLX_SearchingPlayer* first = players.front().get();
     TLX_SearchingPlayer* last = players[static_cast<std::size_t>(n - 1)].get();
     if (!first || !last) return;
-    const engine::Vector3 d = last->transform().localPosition() - first->transform().localPosition();
+    const engine::Vector3 d =
+        last->transform().localPosition() - first->transform().localPosition();
     for (const auto& ref : players)
-        if (TLX_SearchingPlayer* slot = ref.get()) slot->transform().SetLocalPosition(slot->transform().localPosition() - d * 0.5f);
+        if (TLX_SearchingPlayer* slot = ref.get())
+            slot->transform().SetLocalPosition(slot->transform().localPosition() - d * 0.5f);
     for (std::size_t i = 0; i < playerPlatforms.size() && i < players.size(); ++i)
         if (engine::GameObject* platform = playerPlatforms[i].get())
-            if (TLX_SearchingPlayer* slot = players[i].get()) platform->transform().SetPosition(slot->transform().position());
+            if (TLX_SearchingPlayer* slot = players[i].get())
+                platform->transform().SetPosition(slot->transform().position());
 }
 
 void TLX_SearchingUi::GrowBar(float seconds, float target) {
@@ -82,7 +91,8 @@ void TLX_SearchingUi::GrowBar(float seconds, float target) {
     const float from = LoadingBarWidth();
     TLX_BasicCoroutineHandler* scheduler = TLX_BasicCoroutineHandler::Instance.get();
     if (!scheduler || seconds <= 0) {
-        if (!scheduler) engine::Log::Error("TLX_SearchingUi: no scheduler; the loading bar jumps to its step");
+        if (!scheduler)
+            engine::Log::Error("TLX_SearchingUi: no scheduler; the loading bar jumps to its step");
         SetBarWidth(target);
         return;
     }
@@ -103,7 +113,8 @@ void Dress(TLX_SearchingPlayer& slot, const TLX_ActorControllerBase* racer) {
         const TLX_CharacterBase* model = racer->SelectedCharacter.get();
         mannequin->SetCharacterType(model ? model->characterId : racer->playerData.characterTypeId);
         // The shirt too, so the stage shows the runner as the course will.
-        if (racer->playerData.skinTexture) mannequin->SetCharacterTexture(racer->playerData.skinTexture);
+        if (racer->playerData.skinTexture)
+            mannequin->SetCharacterTexture(racer->playerData.skinTexture);
     }
     mannequin->SetVisible(true);
 }
@@ -115,9 +126,12 @@ engine::Routine TLX_SearchingUi::SearchRoutine(int serial) {
     const std::vector<engine::Ref<TLX_ActorControllerBase>> racers =
         race ? race->GetActiveActors() : std::vector<engine::Ref<TLX_ActorControllerBase>>{};
     const int n = static_cast<int>(racers.size());
-    if (n == 0) engine::Log::Warning("TLX_SearchingUi: no racers take part; the search shows the player alone");
+    if (n == 0)
+        engine::Log::Warning(
+            "TLX_SearchingUi: no racers take part; the search shows the player alone");
     if (n > static_cast<int>(players.size()))
-        engine::Log::Warning("TLX_SearchingUi: " + std::to_string(n) + " racers but " + std::to_string(players.size()) +
+        engine::Log::Warning("TLX_SearchingUi: " + std::to_string(n) + " racers but " +
+                             std::to_string(players.size()) +
                              " slots; the racers beyond them are not shown on the stage");
     if (engine::Text* title = searchingText.get()) title->text = kSearchingTitle;
 
@@ -129,7 +143,8 @@ engine::Routine TLX_SearchingUi::SearchRoutine(int serial) {
             Dress(*slot, n > 0 ? racers.front().get() : nullptr);
         }
     for (std::size_t i = 0; i < playerPlatforms.size(); ++i)
-        if (engine::GameObject* platform = playerPlatforms[i].get()) platform->SetActive(static_cast<int>(i) < std::max(n, 1));
+        if (engine::GameObject* platform = playerPlatforms[i].get())
+            platform->SetActive(static_cast<int>(i) < std::max(n, 1));
     for (std::size_t i = 1; i < players.size(); ++i)
         if (TLX_SearchingPlayer* slot = players[i].get()) {
             slot->ResetPlayer();
@@ -172,10 +187,10 @@ namespace {
 
 using engine::Color;
 using engine::RectTransform;
-using engine::UiFactory::Label;
-using engine::UiFactory::Object;
 using engine::UiTheme;
 using engine::Vector3;
+using engine::UiFactory::Label;
+using engine::UiFactory::Object;
 
 constexpr int kSlotCount = 5;  // the most racers a level has
 // Where the stage stands in front of the race camera: low in the middle of the view, tipped
@@ -190,7 +205,8 @@ std::shared_ptr<engine::Material> Lit(Color c) {
 }
 
 engine::GameObject* Piece(engine::Scene& scene, const char* name, engine::Transform& parent,
-                          std::shared_ptr<engine::Mesh> mesh, std::shared_ptr<engine::Material> material, Vector3 at) {
+                          std::shared_ptr<engine::Mesh> mesh,
+                          std::shared_ptr<engine::Material> material, Vector3 at) {
     engine::GameObject* go = scene.CreateGameObject(name, &parent);
     go->transform().SetLocalPosition(at);
     auto* r = go->AddComponent<engine::MeshRenderer>();
@@ -205,10 +221,13 @@ engine::GameObject* Piece(engine::Scene& scene, const char* name, engine::Transf
 // them over the course so no piece of road or hazard ever hides them.
 void BuildStage(engine::Scene& scene, TLX_SearchingUi& ui, engine::GameObject* camera) {
     engine::Transform* anchor = camera ? &camera->transform() : nullptr;
-    if (!camera) engine::Log::Warning("TLX_SearchingUi: no race camera; the search stage stands at the world's origin");
+    if (!camera)
+        engine::Log::Warning(
+            "TLX_SearchingUi: no race camera; the search stage stands at the world's origin");
     engine::GameObject* stage = scene.CreateGameObject("SearchPlatform", anchor);
     stage->transform().SetLocalPosition(camera ? kStageOffset : Vector3{0, 0, 0});
-    stage->transform().SetLocalRotation(engine::Quaternion::Euler(camera ? kStageTilt : 0.0f, 0, 0));
+    stage->transform().SetLocalRotation(
+        engine::Quaternion::Euler(camera ? kStageTilt : 0.0f, 0, 0));
     ui.searchPlatform = stage;
 
     auto padMesh = engine::Mesh::Cylinder(0.36f, 0.12f, 40);
@@ -219,9 +238,12 @@ void BuildStage(engine::Scene& scene, TLX_SearchingUi& ui, engine::GameObject* c
     auto otherRim = Lit({0.45f, 0.55f, 0.92f, 1});
     for (int i = 0; i < kSlotCount; ++i) {
         ui.players.emplace_back(BuildSearchingPlayer(scene, stage->transform(), i));
-        engine::GameObject* pad = scene.CreateGameObject("PlayerPlatform" + std::to_string(i), &stage->transform());
-        Piece(scene, "Top", pad->transform(), padMesh, i == 0 ? playerTop : otherTop, {0, -0.06f, 0});
-        Piece(scene, "Rim", pad->transform(), rimMesh, i == 0 ? playerRim : otherRim, {0, -0.15f, 0});
+        engine::GameObject* pad =
+            scene.CreateGameObject("PlayerPlatform" + std::to_string(i), &stage->transform());
+        Piece(scene, "Top", pad->transform(), padMesh, i == 0 ? playerTop : otherTop,
+              {0, -0.06f, 0});
+        Piece(scene, "Rim", pad->transform(), rimMesh, i == 0 ? playerRim : otherRim,
+              {0, -0.15f, 0});
         ui.playerPlatforms.emplace_back(pad);
     }
     // The player's name in gold, the others' in white.
@@ -252,7 +274,8 @@ void BuildStage(engine::Scene& scene, TLX_SearchingUi& ui, engine::GameObject* c
 
 }  // namespace
 
-TLX_SearchingUi* BuildSearchingUi(engine::Scene& scene, engine::Transform& canvas, const ScreenContext& context) {
+TLX_SearchingUi* BuildSearchingUi(engine::Scene& scene, engine::Transform& canvas,
+                                  const ScreenContext& context) {
     engine::GameObject* panelObject = CreatePanelObject(canvas, "SearchPanel");
     engine::Transform& panel = panelObject->transform();
     auto* ui = panelObject->AddComponent<TLX_SearchingUi>();

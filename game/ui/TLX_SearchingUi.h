@@ -20,7 +20,7 @@ class Text;
 class TLX_SearchingPlayer;
 
 class TLX_SearchingUi : public TLX_UiPanelBase {
-public:
+  public:
     static constexpr float kMinStepSeconds = 0.5f;
     static constexpr float kMaxStepSeconds = 0.8f;
     static constexpr float kFinalWaitSeconds = 0.8f;
@@ -46,7 +46,7 @@ public:
     // The bar's width now, in canvas reference units.
     float LoadingBarWidth() const;
 
-private:
+  private:
     void PlaceSlots(int racerCount);
     // Moves the bar's width to `target` over `seconds`, once per frame; a newer move takes over.
     void GrowBar(float seconds, float target);
@@ -59,11 +59,12 @@ private:
 
 // Keeps the search view's lens on the race camera's as the race controller changes it.
 class TLX_SearchViewLens : public engine::Component {
-public:
+  public:
     engine::Ref<engine::Camera> source;
     void LateUpdate() override;
 };
 
 namespace GameUI {
-TLX_SearchingUi* BuildSearchingUi(engine::Scene& scene, engine::Transform& canvas, const ScreenContext& context);
+TLX_SearchingUi* BuildSearchingUi(engine::Scene& scene, engine::Transform& canvas,
+                                  const ScreenContext& context);
 }

@@ -24,7 +24,9 @@ struct FakeNicknamesTest : ::testing::Test {
         for (int i = 0; i < count; ++i) out.push_back(copy.Range(0, FakeNicknames::kNameCount));
         return out;
     }
-    static const std::string& Name(int index) { return FakeNicknames::Names()[static_cast<std::size_t>(index)]; }
+    static const std::string& Name(int index) {
+        return FakeNicknames::Names()[static_cast<std::size_t>(index)];
+    }
 };
 
 TEST_F(FakeNicknamesTest, TheTableHoldsItsFixedDistinctNames) {
@@ -32,7 +34,8 @@ TEST_F(FakeNicknamesTest, TheTableHoldsItsFixedDistinctNames) {
     ASSERT_EQ(names.size(), 288u);
     EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 6),
               (std::vector<std::string>{"Des", "Troy", "Er", "Lol12", "KamToMe", "OMG"}));
-    for (const char* name : {"qweasd", "vertigo", "supertap", "Moon_Sky", "1984", "zeph", "open the gates", "HaHaHa!"})
+    for (const char* name :
+         {"qweasd", "vertigo", "supertap", "Moon_Sky", "1984", "zeph", "open the gates", "HaHaHa!"})
         EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
     // A repeated entry would be handed out twice as "new".
     EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size());
@@ -42,10 +45,12 @@ TEST_F(FakeNicknamesTest, TheTableHoldsItsFixedDistinctNames) {
 TEST_F(FakeNicknamesTest, AFreshNameIsTheFirstDrawNotHandedOutYet) {
     const std::vector<int> draws = NextDraws(FakeNicknames::kDrawAttempts);
     // The first three draws land on names already out: the fourth is handed out.
-    ASSERT_EQ(std::count(draws.begin(), draws.begin() + 4, draws[3]), 1) << "pick a seed whose fourth draw is new";
+    ASSERT_EQ(std::count(draws.begin(), draws.begin() + 4, draws[3]), 1)
+        << "pick a seed whose fourth draw is new";
     FakeNicknames::_nameIndexes = {draws[0], draws[1], draws[2]};
     EXPECT_EQ(FakeNicknames::GetRandomName(), Name(draws[3]));
-    EXPECT_EQ(FakeNicknames::_nameIndexes, (std::vector<int>{draws[0], draws[1], draws[2], draws[3]}));
+    EXPECT_EQ(FakeNicknames::_nameIndexes,
+              (std::vector<int>{draws[0], draws[1], draws[2], draws[3]}));
 }
 
 TEST_F(FakeNicknamesTest, WhenTenDrawsHitUsedNamesTheLastOneRepeats) {
@@ -54,7 +59,8 @@ TEST_F(FakeNicknamesTest, WhenTenDrawsHitUsedNamesTheLastOneRepeats) {
     EXPECT_EQ(FakeNicknames::GetRandomName(), Name(draws[FakeNicknames::kDrawAttempts - 1]));
     EXPECT_EQ(FakeNicknames::_nameIndexes.size(), 288u);  // nothing new recorded
     // Exactly ten draws were made: the generator goes on with the eleventh.
-    EXPECT_EQ(engine::Random::Range(0, FakeNicknames::kNameCount), draws[FakeNicknames::kDrawAttempts]);
+    EXPECT_EQ(engine::Random::Range(0, FakeNicknames::kNameCount),
+              draws[FakeNicknames::kDrawAttempts]);
 }
 
 TEST_F(FakeNicknamesTest, ALongSessionStartsRepeatingAndNeverForgets) {

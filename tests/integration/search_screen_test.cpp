@@ -52,7 +52,8 @@ struct SearchScreen : ::testing::Test {
     void Start(int racers) {
         game.BootToInitialized([&] {
             GamePlayManager& race = *GamePlayManager::Instance;
-            for (int i = static_cast<int>(race.actors.size()); i < racers; ++i) AddBot(game.scene(), race, i);
+            for (int i = static_cast<int>(race.actors.size()); i < racers; ++i)
+                AddBot(game.scene(), race, i);
             GamePlayManager::OpponentCount = racers - 1;
         });
         game.Seconds(0.5f);
@@ -71,13 +72,14 @@ struct SearchScreen : ::testing::Test {
     static bool MannequinShown(const TLX_SearchingPlayer& slot) {
         const TLX_ActorControllerBase& a = *slot.actor;
         const TLX_CharacterBase* model = a.SelectedCharacter.get();
-        return a._visible && model && model->gameObject()->activeSelf() && model->meshRenderer->enabled();
+        return a._visible && model && model->gameObject()->activeSelf() &&
+               model->meshRenderer->enabled();
     }
 
     // Runs the search the race controller starts, frame by frame, noting each reveal.
     struct Reveal {
-        float at;      // seconds after the start of the search
-        float width;   // the bar then
+        float at;     // seconds after the start of the search
+        float width;  // the bar then
     };
     struct Run {
         std::vector<Reveal> reveals;
@@ -151,8 +153,10 @@ TEST_F(SearchScreen, FiveRacersAreRevealedOneByOneAsTheBarFills) {
         SCOPED_TRACE(i);
         const TLX_SearchingPlayer& slot = *search().players[i];
         EXPECT_TRUE(SlotShown(i));
-        EXPECT_EQ(slot.playerName->text, i == 0 ? GameManager::Instance->Nickname() : racers[i]->playerData.name);
-        EXPECT_EQ(slot.actor->SelectedCharacter->characterId, racers[i]->SelectedCharacter->characterId);
+        EXPECT_EQ(slot.playerName->text,
+                  i == 0 ? GameManager::Instance->Nickname() : racers[i]->playerData.name);
+        EXPECT_EQ(slot.actor->SelectedCharacter->characterId,
+                  racers[i]->SelectedCharacter->characterId);
         EXPECT_TRUE(MannequinShown(slot));
         EXPECT_TRUE(racers[i]->_visible);
         EXPECT_TRUE(search().playerPlatforms[i]->activeSelf());
@@ -168,9 +172,11 @@ TEST_F(SearchScreen, SlotsAreCentredWithThePadsUnderThem) {
         ASSERT_GE(ui.players.size(), 5u);
         ASSERT_LE(ui.playerPlatforms.size(), ui.players.size());
         for (int i = 0; i < n; ++i)
-            EXPECT_NEAR(ui.players[static_cast<std::size_t>(i)]->transform().localPosition().x, 0.8f * (i - (n - 1) / 2.0f), 1e-4f);
+            EXPECT_NEAR(ui.players[static_cast<std::size_t>(i)]->transform().localPosition().x,
+                        0.8f * (i - (n - 1) / 2.0f), 1e-4f);
         for (std::size_t i = 0; i < ui.playerPlatforms.size(); ++i) {
-            const engine::Vector3 d = ui.playerPlatforms[i]->transform().position() - ui.players[i]->transform().position();
+            const engine::Vector3 d = ui.playerPlatforms[i]->transform().position() -
+                                      ui.players[i]->transform().position();
             EXPECT_LT(d.magnitude(), 1e-4f) << i;
             EXPECT_EQ(ui.playerPlatforms[i]->activeSelf(), static_cast<int>(i) < n) << i;
         }
@@ -226,8 +232,10 @@ TEST_F(SearchScreen, TheMannequinsStayOutOfTheRace) {
     TLX_SearchingUi& ui = search();
     for (const auto& slot : ui.players) {
         TLX_ActorControllerBase* mannequin = slot->actor.get();
-        EXPECT_EQ(std::find(race().actors.begin(), race().actors.end(), mannequin), race().actors.end());
-        for (auto* c : mannequin->gameObject()->GetComponentsInChildren<engine::Collider>(true)) EXPECT_FALSE(c->enabled());
+        EXPECT_EQ(std::find(race().actors.begin(), race().actors.end(), mannequin),
+                  race().actors.end());
+        for (auto* c : mannequin->gameObject()->GetComponentsInChildren<engine::Collider>(true))
+            EXPECT_FALSE(c->enabled());
     }
     // The race is on: the stage is put away and only the racers remain.
     EXPECT_FALSE(ui.searchPlatform->activeInHierarchy());
