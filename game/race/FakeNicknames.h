@@ -5,8 +5,14 @@
 
 class FakeNicknames {
 public:
+    static constexpr int kNameCount = 288;
+    static constexpr int kDrawAttempts = 10;
+
+    // The fixed table, in its fixed order.
     static const std::vector<std::string>& Names();
-    // A name not handed out in this round; a new round starts when all were.
+    // A name not handed out yet if one of a few draws finds one (it is then remembered),
+    // otherwise the last draw's name again.
     static std::string GetRandomName();
+    // Indices handed out since the game started; kept for the whole run.
     static inline std::vector<int> _nameIndexes;
 };

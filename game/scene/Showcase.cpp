@@ -16,6 +16,7 @@
 #include "game/race/PlayerControllerInputSystem.h"
 #include "game/scene/MainScene.h"
 #include "game/scene/World.h"
+#include "game/ui/TLX_SearchingUi.h"
 #include "game/ui/TLX_UiManager.h"
 #include "game/scene/Characters.h"
 #include "game/scene/UiSampleSheet.h"
@@ -69,11 +70,34 @@ private:
     bool searched_ = false;
 };
 
+// Starts the search for opponents once the game has loaded and keeps its screen up: the
+// hand-over to the race is dropped, so a picture can be taken at any moment after the reveals.
+class SearchStager : public engine::Component {
+public:
+    void Update() override {
+        const GameManager* gm = GameManager::Instance.get();
+        GamePlayManager* race = GamePlayManager::Instance.get();
+        if (started_ || !gm || !gm->gameInitialized() || !race) return;
+        if (readyAt_ < 0) readyAt_ = engine::Time::time();
+        if (engine::Time::time() - readyAt_ < 0.3f) return;
+        started_ = true;
+        race->StartSearching(false);
+        if (TLX_UiManager* screens = TLX_UiManager::Instance.get())
+            if (TLX_SearchingUi* search = screens->searchingUi.get()) search->_searchCompletedAction = nullptr;
+    }
+
+private:
+    bool started_ = false;
+    float readyAt_ = -1;
+};
+
 }  // namespace
 
-bool HasShowcase(const std::string& name) { return name == "scene" || name == "ui" || name == "characters" || name == "hud"; }
+bool HasShowcase(const std::string& name) {
+    return name == "scene" || name == "ui" || name == "characters" || name == "hud" || name == "search";
+}
 
-std::string ShowcaseList() { return "scene, ui, characters, hud"; }
+std::string ShowcaseList() { return "scene, ui, characters, hud, search"; }
 
 void BuildShowcase(const std::string& name, engine::Scene& scene) {
     if (name == "scene") {
@@ -91,6 +115,15 @@ void BuildShowcase(const std::string& name, engine::Scene& scene) {
     if (name == "hud") {
         BuildMainScene(scene);
         scene.CreateGameObject("HudStaging")->AddComponent<HudStaging>();
+        return;
+    }
+    if (name == "search") {
+        // The real main scene with both bots racing; the search runs about 3.5 s after start.
+        GamePlayManager::OpponentCount = 2;
+        BuildMainScene(scene);
+        scene.BeginBuild();
+        scene.CreateGameObject("SearchStager")->AddComponent<SearchStager>();
+        scene.EndBuild();
         return;
     }
     engine::Log::Error("no showcase named '" + name + "'");
