@@ -23,9 +23,10 @@ TEST(RaceSteadyFrame, AllocatesNothing) {
     level->levelId = 900;
     level->obstacleIds = {1};
     GamePlayManager::Instance->InitializeLevel(0, level);
+    // As in play: the search screen and the countdown come first, the race starts itself.
     GamePlayManager::Instance->StartSearching(false);
-    GamePlayManager::Instance->StartGame();
     game.PressPointer();
+    ASSERT_TRUE(game.RunUntil([] { return GamePlayManager::Instance->isGameStarted; }, 10));
     game.Seconds(2.0f);  // up to speed, past the first stage change
     ASSERT_EQ(GamePlayManager::Instance->GetActivePlayerCount(), 3);
     AllocationCounter::Start();
