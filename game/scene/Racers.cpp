@@ -16,7 +16,6 @@
 #include "game/race/TouchManager.h"
 #include "game/scene/Characters.h"
 #include "game/ui/LeaderBarManager.h"
-#include "game/ui/ReviveOffer.h"
 
 namespace GameScene {
 namespace {
@@ -108,7 +107,6 @@ void BuildRacers(engine::Scene& scene, GamePlayManager& race, engine::GameObject
     if (camera) touch->touchEventCamera = camera->GetComponent<engine::Camera>();
 
     GameUI::BuildLeaderBar(scene);
-    GameUI::BuildReviveOffer(scene, *player);
 }
 
 }  // namespace GameScene
