@@ -244,9 +244,6 @@ LeaderboardPanel BuildLeaderboard(engine::Transform& parent, float top, float wi
         line->fillOrigin = FillOrigin::Left;
         line->fillAmount = 0;
         line->raycastTarget = false;
-        line->shadow = true;
-        line->shadowSoftness = 6;
-        line->shadowOffset = {0, -3};
         item->strikeThrough = Ref<Image>(line);
         board.leaderBoardItems.emplace_back(item);
     }

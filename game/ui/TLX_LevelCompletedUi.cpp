@@ -788,11 +788,11 @@ GameObject* BuildDial(Transform& parent, float baseY, TLX_LevelCompletedUi& ui) 
     RT(inner)->anchoredPosition = {0, base};
 
     // The next and season buttons pay a flat 250 on any colour.
-    Image* note = UiFactory::Panel(dial->transform(), {360, 70}, {0.07f, 0.09f, 0.24f, 0.85f}, 35, false);
+    Image* note = UiFactory::Panel(dial->transform(), {520, 84}, {0.07f, 0.09f, 0.24f, 0.85f}, 42, false);
     note->gameObject()->name = "NextLevelNote";
     note->raycastTarget = false;
-    RT(note)->anchoredPosition = {0, base - 50};
-    Text* noteText = UiFactory::Label(note->transform(), "NEXT ON A COLOUR: +250", 34, UiTheme::coin);
+    RT(note)->anchoredPosition = {0, base - 56};
+    Text* noteText = UiFactory::Label(note->transform(), "NEXT ON A COLOUR: +250", 44, UiTheme::coin);
     noteText->rectTransform()->Stretch(20, 20, 0, 0);
     noteText->bestFit = true;
 
@@ -842,7 +842,7 @@ TLX_LevelCompletedUi* BuildLevelCompletedUi(Scene& scene, Transform& canvas, con
     Transform& top = frame->transform();
     TLX_ProgressBarScript* bar = BuildProgressBar(top, {0, 730}, 560);
     ui->progressBarScript = Ref<TLX_ProgressBarScript>(bar);
-    Image* marker = Picture(top, "Marker", MarkerPicture(), {0, 795}, {64, 64});
+    Image* marker = Picture(top, "Marker", MarkerPicture(), {0, 782}, {60, 60});
     marker->rectTransform()->anchorMin = marker->rectTransform()->anchorMax = {0, 0.5f};
     marker->gameObject()->SetActive(false);
     ui->triangle = Ref<RectTransform>(marker->rectTransform());
@@ -904,10 +904,10 @@ TLX_LevelCompletedUi* BuildLevelCompletedUi(Scene& scene, Transform& canvas, con
     ui->fillbg = Ref<Image>(fill);
     Text* percent = UiFactory::Label(track->transform(), "0", 46, UiTheme::text, TextAnchor::MiddleRight);
     percent->gameObject()->name = "txtprogress";
-    percent->rectTransform()->SetPoint({0.5f, 0.5f}, {-8, 0}, {140, 70});
+    percent->rectTransform()->SetPoint({0.5f, 0.5f}, {-14, 0}, {110, 70});
     ui->txtprogress = Ref<Text>(percent);
     Text* sign = UiFactory::Label(track->transform(), "%", 46, UiTheme::text, TextAnchor::MiddleLeft);
-    sign->rectTransform()->SetPoint({0.5f, 0.5f}, {68, 0}, {60, 70});
+    sign->rectTransform()->SetPoint({0.5f, 0.5f}, {74, 0}, {60, 70});
 
     ui->screenspin = Ref<GameObject>(BuildDial(w, -330, *ui));
 
@@ -921,13 +921,13 @@ TLX_LevelCompletedUi* BuildLevelCompletedUi(Scene& scene, Transform& canvas, con
     continueNow->gameObject()->SetActive(false);
     ui->continuenow = Ref<Button>(continueNow);
 
-    Button* doubleCoins = ButtonAt(UiFactory::SecondaryButton(w, "\xE2\x96\xB6 CLAIM BONUS", {640, 150}), "DoubleCoinsButton", {0, -500});
+    Button* doubleCoins = ButtonAt(UiFactory::SecondaryButton(w, "\xE2\x96\xB6 CLAIM BONUS", {640, 150}), "DoubleCoinsButton", {0, -520});
     doubleCoins->onClick += [ui] { ui->ClaimBtnClick(); };
     ui->excoin = Ref<Button>(doubleCoins);
-    Button* next = ButtonAt(UiFactory::PrimaryButton(w, "NEXT LEVEL", {700, 170}), "NextLevelButton", {0, -700});
+    Button* next = ButtonAt(UiFactory::PrimaryButton(w, "NEXT LEVEL", {700, 170}), "NextLevelButton", {0, -720});
     next->gameObject()->SetActive(false);
     ui->nextLevelButton = Ref<Button>(next);
-    Button* season = ButtonAt(UiFactory::PrimaryButton(w, "COMPLETE SEASON", {700, 170}), "CompleteSeasonButton", {0, -700});
+    Button* season = ButtonAt(UiFactory::PrimaryButton(w, "COMPLETE SEASON", {700, 170}), "CompleteSeasonButton", {0, -720});
     season->gameObject()->SetActive(false);
     ui->completeSeasonButton = Ref<Button>(season);
     winView->SetActive(false);
@@ -941,9 +941,9 @@ TLX_LevelCompletedUi* BuildLevelCompletedUi(Scene& scene, Transform& canvas, con
     if (auto* board = ui->leaderboardPanel.leaderBoard.get()) board->gameObject()->SetActive(false);
     GameObject* controls = View(l, "LAyout");
     ui->LAyout = Ref<GameObject>(controls);
-    ui->tryAgainButton = Ref<Button>(ButtonAt(UiFactory::PrimaryButton(controls->transform(), "TRY AGAIN", {700, 170}), "TryAgainButton", {0, -480}));
+    ui->tryAgainButton = Ref<Button>(ButtonAt(UiFactory::PrimaryButton(controls->transform(), "TRY AGAIN", {700, 170}), "TryAgainButton", {0, -330}));
     ui->tryAgainWithVideoButton = Ref<Button>(ButtonAt(
-        UiFactory::SecondaryButton(controls->transform(), "\xE2\x96\xB6 WATCH & RETRY", {640, 150}), "TryAgainWithVideoButton", {0, -680}));
+        UiFactory::SecondaryButton(controls->transform(), "\xE2\x96\xB6 WATCH & RETRY", {640, 150}), "TryAgainWithVideoButton", {0, -530}));
     loseView->SetActive(false);
 
     // ---- the revive offer over the race
