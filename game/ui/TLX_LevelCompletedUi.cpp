@@ -319,9 +319,12 @@ void TLX_LevelCompletedUi::Start() {
     });
     if (GamePlayManager* race = GamePlayManager::Instance.get())
         levelToken_ = race->onLevelInitialized.Add([self](LevelRef) {
-            // A new level: the last race's ranking has no place on the next lose view.
-            if (auto* p = self.get())
-                if (auto* board = p->leaderboardPanel.leaderBoard.get()) board->gameObject()->SetActive(false);
+            // A new level: the last race's ranking has no place on the next lose view, and that
+            // view (the revive offer's, mid-race) needs its controls back after a try again.
+            auto* p = self.get();
+            if (!p) return;
+            if (auto* board = p->leaderboardPanel.leaderBoard.get()) board->gameObject()->SetActive(false);
+            SetShown(p->LAyout.get(), true);
         });
 }
 
@@ -840,7 +843,7 @@ TLX_LevelCompletedUi* BuildLevelCompletedUi(Scene& scene, Transform& canvas, con
     GameObject* frame = View(panel, "ResultFrame");
     ui->resultFrame = Ref<GameObject>(frame);
     Transform& top = frame->transform();
-    TLX_ProgressBarScript* bar = BuildProgressBar(top, {0, 730}, 560);
+    TLX_ProgressBarScript* bar = BuildProgressBar(top, {0, 730}, 500);
     ui->progressBarScript = Ref<TLX_ProgressBarScript>(bar);
     Image* marker = Picture(top, "Marker", MarkerPicture(), {0, 782}, {60, 60});
     marker->rectTransform()->anchorMin = marker->rectTransform()->anchorMax = {0, 0.5f};
@@ -885,7 +888,7 @@ TLX_LevelCompletedUi* BuildLevelCompletedUi(Scene& scene, Transform& canvas, con
     // The free-skin bar with the skin on offer.
     RectTransform* offer = UiFactory::Object("SkinOffer", w, {820, 190});
     offer->anchoredPosition = {0, 135};
-    Image* frameImage = UiFactory::Panel(offer->transform(), {180, 180}, {0.95f, 0.96f, 1.0f, 1}, 40);
+    Image* frameImage = UiFactory::Panel(offer->transform(), {180, 180}, {0.72f, 0.82f, 1.0f, 1}, 40);
     frameImage->raycastTarget = false;
     frameImage->rectTransform()->anchoredPosition = {-320, 0};
     Image* skin = Picture(frameImage->transform(), "NewMan", nullptr, {0, 0}, {150, 150});

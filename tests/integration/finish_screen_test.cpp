@@ -266,6 +266,7 @@ TEST_F(FinishScreen, ALostLevelPausesBehindTheLoseViewAndTryAgainSearchesAnew) {
     EXPECT_EQ(TLX_UiManager::Instance->_currentPanelType, UiPanelType::SearchPanel);
     EXPECT_EQ(race().GetActivePlayerCount(), 3);  // the stage again, against a new field
     EXPECT_FALSE(Active(ui().leaderboardPanel.leaderBoard.get()));
+    EXPECT_TRUE(ui().LAyout->activeSelf());  // ready for a lose view opened mid-race
 }
 
 TEST_F(FinishScreen, ExitBeforeTheFirstResultWaitsForItsAdAndAfterwardsLeavesAtOnce) {
