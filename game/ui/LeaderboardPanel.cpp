@@ -12,39 +12,7 @@ namespace {
 
 using engine::Color;
 
-// A square picture from a colour function over 0..1, supersampled for soft edges.
-std::shared_ptr<engine::Texture> Paint(int size, const std::function<Color(float, float)>& at) {
-    std::vector<engine::Color32> px(static_cast<std::size_t>(size * size));
-    constexpr int kSamples = 3;
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x) {
-            float r = 0, g = 0, b = 0, a = 0;
-            for (int sy = 0; sy < kSamples; ++sy)
-                for (int sx = 0; sx < kSamples; ++sx) {
-                    const Color c = at((static_cast<float>(x) + (static_cast<float>(sx) + 0.5f) / kSamples) / static_cast<float>(size),
-                                       (static_cast<float>(y) + (static_cast<float>(sy) + 0.5f) / kSamples) / static_cast<float>(size));
-                    r += c.r * c.a;
-                    g += c.g * c.a;
-                    b += c.b * c.a;
-                    a += c.a;
-                }
-            const Color out = a > 0 ? Color{r / a, g / a, b / a, a / (kSamples * kSamples)} : Color::clear();
-            px[static_cast<std::size_t>(y * size + x)] = out;
-        }
-    return std::make_shared<engine::Texture>(size, size, std::move(px));
-}
-
-// Inside, outline band, or nothing: the shared look of the board's icons.
-Color Outlined(const std::function<bool(float, float)>& inside, float x, float y, Color fill, Color outline, float width) {
-    if (inside(x, y)) return fill;
-    for (int i = 0; i < 8; ++i) {
-        const float a = static_cast<float>(i) * 0.785398f;
-        if (inside(x + std::cos(a) * width, y + std::sin(a) * width)) return outline;
-    }
-    return Color::clear();
-}
-
-const Color kOutline{0.09f, 0.09f, 0.22f, 1};
+using GameUI::kPictureInk;
 
 std::shared_ptr<engine::Texture> CrownPicture() {
     static std::shared_ptr<engine::Texture> picture;
@@ -64,11 +32,9 @@ std::shared_ptr<engine::Texture> CrownPicture() {
             if (std::hypot(x - tip, y - (tip == 0.5f ? 0.9f : 0.86f)) < 0.06f) return true;
         return false;
     };
-    picture = Paint(96, [inside](float x, float y) {
-        Color c = Outlined(inside, x, y, {1.0f, 0.80f, 0.16f, 1}, kOutline, 0.05f);
-        if (c == Color{1.0f, 0.80f, 0.16f, 1} && y < 0.36f) c = {0.93f, 0.58f, 0.08f, 1};  // the band
-        return c;
-    });
+    picture = GameUI::PaintShape(96, 96, inside, [](float, float y) {
+        return y < 0.36f ? Color{0.93f, 0.58f, 0.08f, 1} : Color{1.0f, 0.80f, 0.16f, 1};  // the band, the crown
+    }, 0.05f);
     return picture;
 }
 
@@ -79,15 +45,13 @@ std::shared_ptr<engine::Texture> SkullPicture() {
         if (std::hypot(x - 0.5f, y - 0.58f) < 0.31f) return true;
         return x > 0.32f && x < 0.68f && y > 0.16f && y < 0.42f;
     };
-    picture = Paint(96, [inside](float x, float y) {
-        Color c = Outlined(inside, x, y, {0.97f, 0.96f, 0.92f, 1}, kOutline, 0.05f);
-        if (c.a == 0 || c == kOutline) return c;
+    picture = GameUI::PaintShape(96, 96, inside, [](float x, float y) {
         const bool eye = std::hypot(x - 0.38f, y - 0.55f) < 0.085f || std::hypot(x - 0.62f, y - 0.55f) < 0.085f;
         const bool nose = y > 0.34f && y < 0.44f && std::fabs(x - 0.5f) < (0.44f - y) * 0.45f;
         const bool teeth = y > 0.16f && y < 0.28f && (std::fabs(x - 0.43f) < 0.012f || std::fabs(x - 0.57f) < 0.012f ||
                                                       std::fabs(x - 0.5f) < 0.012f);
-        return eye || nose || teeth ? kOutline : c;
-    });
+        return eye || nose || teeth ? kPictureInk : Color{0.97f, 0.96f, 0.92f, 1};
+    }, 0.05f);
     return picture;
 }
 
@@ -177,6 +141,50 @@ void LeaderboardPanel::SizeBoard(int racerCount) {
 }
 
 namespace GameUI {
+
+std::shared_ptr<engine::Texture> PaintShape(int width, int height, const std::function<bool(float, float)>& inside,
+                                            const std::function<Color(float, float)>& fillAt, float outline) {
+    constexpr int kSamples = 2;
+    const int gw = width * kSamples, gh = height * kSamples;
+    auto u = [gw](int gx) { return (static_cast<float>(gx) + 0.5f) / static_cast<float>(gw); };
+    auto v = [gh](int gy) { return (static_cast<float>(gy) + 0.5f) / static_cast<float>(gh); };
+    std::vector<unsigned char> in(static_cast<std::size_t>(gw * gh));
+    for (int gy = 0; gy < gh; ++gy)
+        for (int gx = 0; gx < gw; ++gx) in[static_cast<std::size_t>(gy * gw + gx)] = inside(u(gx), v(gy)) ? 1 : 0;
+    // The rim: outside, but the shape lies `outline` away in one of eight directions.
+    int offsets[8][2];
+    for (int i = 0; i < 8; ++i) {
+        const float a = static_cast<float>(i) * 0.785398f;
+        offsets[i][0] = static_cast<int>(std::lround(std::cos(a) * outline * static_cast<float>(gw)));
+        offsets[i][1] = static_cast<int>(std::lround(std::sin(a) * outline * static_cast<float>(gh)));
+    }
+    auto rim = [&](int gx, int gy) {
+        for (const auto& o : offsets) {
+            const int x = gx + o[0], y = gy + o[1];
+            if (x >= 0 && y >= 0 && x < gw && y < gh && in[static_cast<std::size_t>(y * gw + x)]) return true;
+        }
+        return false;
+    };
+    std::vector<engine::Color32> px(static_cast<std::size_t>(width * height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            float r = 0, g = 0, b = 0, a = 0;
+            for (int sy = 0; sy < kSamples; ++sy)
+                for (int sx = 0; sx < kSamples; ++sx) {
+                    const int gx = x * kSamples + sx, gy = y * kSamples + sy;
+                    Color c = Color::clear();
+                    if (in[static_cast<std::size_t>(gy * gw + gx)]) c = fillAt(u(gx), v(gy));
+                    else if (rim(gx, gy)) c = kPictureInk;
+                    r += c.r * c.a;
+                    g += c.g * c.a;
+                    b += c.b * c.a;
+                    a += c.a;
+                }
+            px[static_cast<std::size_t>(y * width + x)] =
+                a > 0 ? Color{r / a, g / a, b / a, a / (kSamples * kSamples)} : Color::clear();
+        }
+    return std::make_shared<engine::Texture>(width, height, std::move(px));
+}
 
 LeaderboardPanel BuildLeaderboard(engine::Transform& parent, float top, float width, int rows) {
     using namespace engine;

@@ -1,6 +1,8 @@
 #pragma once
 // The final ranking of a lost race: one row per racer in finishing order, a crown for the
 // winner, a skull and a strike-through for the last racer, who is out.
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -8,6 +10,7 @@
 #include "engine/math/Color.h"
 
 namespace engine {
+class Texture;
 class Image;
 class RectTransform;
 class Text;
@@ -60,6 +63,13 @@ struct LeaderboardPanel {
 };
 
 namespace GameUI {
+// A picture painted in code from an inside test over 0..1: `fillAt` colours the shape, a dark
+// band `outline` wide (in picture units) rims it; 2 x 2 samples a pixel. Shared by the finish
+// screen's pictures.
+std::shared_ptr<engine::Texture> PaintShape(int width, int height, const std::function<bool(float, float)>& inside,
+                                            const std::function<engine::Color(float, float)>& fillAt, float outline);
+inline constexpr engine::Color kPictureInk{0.09f, 0.09f, 0.22f, 1};
+
 // The board under `parent`, its top edge at `top` (from the parent's middle), with `rows` rows.
 LeaderboardPanel BuildLeaderboard(engine::Transform& parent, float top, float width, int rows);
 }  // namespace GameUI

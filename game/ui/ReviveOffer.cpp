@@ -9,6 +9,7 @@ ReviveOfferObjects BuildReviveOffer(engine::Transform& parent, PlayerController*
     using namespace engine;
     Image* revive = UiFactory::Panel(parent, {860, 1040});
     revive->gameObject()->name = "RevivePanel";
+    revive->gameObject()->AddComponent<UiScaleInAnimation>();
     revive->rectTransform()->SetPoint({0.5f, 0.5f}, {0, 60}, {860, 1040});
     Text* title = UiFactory::Label(revive->transform(), "CONTINUE?", 104);
     title->rectTransform()->SetPoint({0.5f, 1}, {0, -100}, {780, 150});

@@ -46,38 +46,8 @@ void PauseGame() {
 
 // ---- pictures painted in code -------------------------------------------------------------
 
-std::shared_ptr<engine::Texture> Paint(int w, int h, const std::function<Color(float, float)>& at) {
-    std::vector<engine::Color32> px(static_cast<std::size_t>(w * h));
-    constexpr int kSamples = 3;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            float r = 0, g = 0, b = 0, a = 0;
-            for (int sy = 0; sy < kSamples; ++sy)
-                for (int sx = 0; sx < kSamples; ++sx) {
-                    const Color c = at((static_cast<float>(x) + (static_cast<float>(sx) + 0.5f) / kSamples) / static_cast<float>(w),
-                                       (static_cast<float>(y) + (static_cast<float>(sy) + 0.5f) / kSamples) / static_cast<float>(h));
-                    r += c.r * c.a;
-                    g += c.g * c.a;
-                    b += c.b * c.a;
-                    a += c.a;
-                }
-            px[static_cast<std::size_t>(y * w + x)] =
-                a > 0 ? Color{r / a, g / a, b / a, a / (kSamples * kSamples)} : Color::clear();
-        }
-    return std::make_shared<engine::Texture>(w, h, std::move(px));
-}
-
-const Color kInk{0.09f, 0.09f, 0.22f, 1};
-
-// Fill inside, a dark band around it, nothing beyond.
-Color Outlined(const std::function<bool(float, float)>& inside, float x, float y, Color fill, float width) {
-    if (inside(x, y)) return fill;
-    for (int i = 0; i < 8; ++i) {
-        const float a = static_cast<float>(i) * 0.785398f;
-        if (inside(x + std::cos(a) * width, y + std::sin(a) * width)) return kInk;
-    }
-    return Color::clear();
-}
+using GameUI::kPictureInk;
+using GameUI::PaintShape;
 
 bool InHeart(float x, float y) {
     const float u = (x - 0.5f) * 2.6f, v = (y - 0.46f) * 2.6f;
@@ -90,11 +60,9 @@ std::shared_ptr<engine::Texture> HeartPicture(bool full) {
     auto& slot = pictures[full ? 1 : 0];
     if (slot) return slot;
     const Color fill = full ? Color{0.96f, 0.24f, 0.34f, 1} : Color{0.42f, 0.47f, 0.64f, 1};
-    slot = Paint(96, 96, [fill](float x, float y) {
-        Color c = Outlined(InHeart, x, y, fill, 0.06f);
-        if (c == fill && std::hypot(x - 0.35f, y - 0.62f) < 0.09f) c = Color::Lerp(fill, Color::white(), 0.55f);  // shine
-        return c;
-    });
+    slot = PaintShape(96, 96, InHeart, [fill](float x, float y) {
+        return std::hypot(x - 0.35f, y - 0.62f) < 0.09f ? Color::Lerp(fill, Color::white(), 0.55f) : fill;  // a shine
+    }, 0.06f);
     return slot;
 }
 
@@ -102,7 +70,7 @@ std::shared_ptr<engine::Texture> MarkerPicture() {
     static std::shared_ptr<engine::Texture> picture;
     if (picture) return picture;
     auto inside = [](float x, float y) { return y > 0.12f && y < 0.9f && std::fabs(x - 0.5f) < (y - 0.12f) * 0.5f; };
-    picture = Paint(64, 64, [inside](float x, float y) { return Outlined(inside, x, y, {1.0f, 0.86f, 0.2f, 1}, 0.08f); });
+    picture = PaintShape(64, 64, inside, [](float, float) { return Color{1.0f, 0.86f, 0.2f, 1}; }, 0.08f);
     return picture;
 }
 
@@ -116,11 +84,8 @@ std::shared_ptr<engine::Texture> NeedlePicture() {
         const float half = 0.36f * (1.0f - (y - 0.08f) / 0.88f) + 0.04f;
         return std::fabs(x - 0.5f) < half;
     };
-    picture = Paint(64, 256, [inside](float x, float y) {
-        Color c = Outlined(inside, x, y, Color::white(), 0.09f);
-        if (c == Color::white() && y > 0.7f) c = {0.96f, 0.24f, 0.34f, 1};
-        return c;
-    });
+    picture = PaintShape(64, 256, inside, [](float, float y) { return y > 0.7f ? Color{0.96f, 0.24f, 0.34f, 1} : Color::white(); },
+                         0.09f);
     return picture;
 }
 
@@ -135,12 +100,15 @@ std::shared_ptr<engine::Texture> StarPicture() {
         const float edge = 0.46f - 0.26f * std::fabs(t) / 0.6283f;
         return r < edge;
     };
-    picture = Paint(96, 96, [inside](float x, float y) { return Outlined(inside, x, y, {1.0f, 0.82f, 0.18f, 1}, 0.05f); });
+    picture = PaintShape(96, 96, inside, [](float, float) { return Color{1.0f, 0.82f, 0.18f, 1}; }, 0.05f);
     return picture;
 }
 
-// A shirt's picture for the skin offer: a tee cut out of its pattern.
-std::shared_ptr<engine::Texture> ShirtThumbnail(const engine::Texture& pattern) {
+// A shirt's picture for the skin offer: a tee cut out of its pattern. The cut-out is painted
+// once in white; each shirt only tints it, so twenty pictures cost little at start-up.
+const engine::Texture& TeeMask() {
+    static std::shared_ptr<engine::Texture> mask;
+    if (mask) return *mask;
     auto inside = [](float x, float y) {
         if (std::hypot(x - 0.5f, y - 0.86f) < 0.11f) return false;  // neck
         if (x > 0.3f && x < 0.7f && y > 0.1f && y < 0.86f) return true;
@@ -148,13 +116,27 @@ std::shared_ptr<engine::Texture> ShirtThumbnail(const engine::Texture& pattern) 
         const float dx = std::fabs(x - 0.5f);
         return y > 0.5f && y < 0.86f && dx < 0.44f && (y - 0.5f) > (dx - 0.2f) * 0.9f && dx - 0.2f < (0.86f - y) + 0.12f;
     };
-    return Paint(128, 128, [&](float x, float y) {
-        if (!inside(x, y)) return Outlined(inside, x, y, {}, 0.035f);
-        const engine::Color32 c = pattern.GetPixel(static_cast<int>(x * static_cast<float>(pattern.width())),
-                                                   static_cast<int>(y * static_cast<float>(pattern.height())));
-        const float shade = 0.82f + 0.18f * y;
-        return Color{c.r / 255.0f * shade, c.g / 255.0f * shade, c.b / 255.0f * shade, 1};
-    });
+    mask = PaintShape(128, 128, inside, [](float, float) { return Color::white(); }, 0.035f);
+    return *mask;
+}
+
+std::shared_ptr<engine::Texture> ShirtThumbnail(const engine::Texture& pattern) {
+    const engine::Texture& mask = TeeMask();
+    const int w = mask.width(), h = mask.height();
+    std::vector<engine::Color32> px(mask.pixels());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            engine::Color32& out = px[static_cast<std::size_t>(y * w + x)];
+            if (out.a == 0) continue;
+            // White is cloth, the ink is the rim; between them is the soft edge.
+            const float cloth = engine::Mathf::Clamp01((static_cast<float>(out.r) / 255.0f - kPictureInk.r) / (1.0f - kPictureInk.r));
+            const engine::Color32 c = pattern.GetPixel(x * pattern.width() / w, y * pattern.height() / h);
+            const float shade = 0.82f + 0.18f * static_cast<float>(y) / static_cast<float>(h);
+            Color mixed = Color::Lerp(kPictureInk, {c.r / 255.0f * shade, c.g / 255.0f * shade, c.b / 255.0f * shade, 1}, cloth);
+            mixed.a = static_cast<float>(out.a) / 255.0f;
+            out = mixed;
+        }
+    return std::make_shared<engine::Texture>(w, h, std::move(px));
 }
 
 engine::RectTransform* RT(const engine::Component* c) { return c->gameObject()->GetComponent<engine::RectTransform>(); }
@@ -178,6 +160,7 @@ engine::Text* LabelAt(engine::Transform& parent, const std::string& text, float 
 
 engine::Button* ButtonAt(engine::Button* b, const char* name, engine::Vector2 at) {
     b->gameObject()->name = name;
+    b->gameObject()->AddComponent<engine::UiScaleInAnimation>();  // pops in whenever it appears
     engine::RectTransform* rt = RT(b);
     rt->SetPoint({0.5f, 0.5f}, at, rt->sizeDelta);
     return b;
@@ -203,6 +186,7 @@ engine::Text* Ribbon(engine::Transform& parent, const std::string& title, float 
     faceImage->color = face;
     faceImage->cornerRadius = 60;
     faceImage->raycastTarget = false;
+    back->gameObject()->AddComponent<UiScaleInAnimation>();
     Text* t = UiFactory::Label(faceRt->transform(), title, 100);
     t->rectTransform()->Stretch(30, 30, 0, 0);
     t->bestFit = true;
@@ -250,12 +234,11 @@ void CoinBurst::Emit() {
     Coin& c = coins_[static_cast<std::size_t>(next_)];
     next_ = (next_ + 1) % kCoins;
     // Its own little generator: a cosmetic spray must not move the game's random draws.
-    static std::uint32_t seed = 0x9E3779B9u;
-    auto draw = [] {
-        seed ^= seed << 13;
-        seed ^= seed >> 17;
-        seed ^= seed << 5;
-        return static_cast<float>(seed % 10000) / 10000.0f;
+    auto draw = [this] {
+        seed_ ^= seed_ << 13;
+        seed_ ^= seed_ >> 17;
+        seed_ ^= seed_ << 5;
+        return static_cast<float>(seed_ % 10000) / 10000.0f;
     };
     c.velocity = {(draw() - 0.5f) * 1100.0f, 1000.0f + draw() * 700.0f};
     c.age = 0;
@@ -967,6 +950,7 @@ TLX_LevelCompletedUi* BuildLevelCompletedUi(Scene& scene, Transform& canvas, con
     auto* rateShade = rate->AddComponent<Image>();
     rateShade->color = {0.03f, 0.05f, 0.16f, 0.6f};
     Image* card = UiFactory::Panel(rate->transform(), {860, 760});
+    card->gameObject()->AddComponent<UiScaleInAnimation>();
     LabelAt(card->transform(), "ENJOYING THE RACE?", 72, {0, 250}, {800, 110});
     LabelAt(card->transform(), "Tell others with a rating", 46, {0, 160}, {800, 70}, {0.85f, 0.9f, 1, 1});
     for (int i = 0; i < 5; ++i) Picture(card->transform(), "Star", StarPicture(), {static_cast<float>(i - 2) * 140.0f, 30}, {124, 124});

@@ -3,6 +3,7 @@
 // pays a bonus by where its arrow stops, the free-skin bar) or lost (the ranking), with the
 // season bar's fill played first. Every choice ends in the game manager's finish action. The
 // same panel hosts the revive offer and the lose view the player's racer opens mid-race.
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -49,6 +50,7 @@ private:
     bool playing_ = false;
     float sinceEmit_ = 0;
     int next_ = 0;
+    std::uint32_t seed_ = 0x9E3779B9u;
 };
 
 class TLX_LevelCompletedUi : public TLX_UiPanelBase {
