@@ -337,6 +337,10 @@ void TLX_LevelCompletedUi::Update() {
     AnimateSkinBar();
     // With every skin taken the random-unlock and buy buttons of the reward panel go
     // non-interactive; that panel arrives with the coin rewards.
+}
+
+void TLX_LevelCompletedUi::LateUpdate() {
+    // After the frame's routines, so the offer's own switches land in the same frame.
     if (auto* frame = resultFrame.get()) {
         const bool offer = RevivePanel && RevivePanel->activeSelf();
         if (frame->activeSelf() == offer) frame->SetActive(!offer);
