@@ -438,6 +438,9 @@ void TLX_LevelCompletedUi::UpdateFinishUi(LevelRef, int rank) {
     ResetReviveState();
     if (auto* t = triangle.get()) t->gameObject()->SetActive(false);
     if (auto* board = leaderboardPanel.leaderBoard.get()) board->gameObject()->SetActive(false);
+    // The ways on appear 2 seconds into the result, on every pass, not just the first.
+    SetShown(nextLevelButton.get(), false);
+    SetShown(completeSeasonButton.get(), false);
 
     const GamePlayManager* race = GamePlayManager::Instance.get();
     const int earned = GameManager::GetEarnedGoldCountForRank(rank, race ? race->GetActivePlayerCount() : 0);

@@ -115,6 +115,21 @@ TEST_F(FinishScreen, AWonLevelShowsItsLivesAndTheNextButtonTwoSecondsAfterTheBar
     EXPECT_TRUE(Active(ui().screenspin.get()));
     EXPECT_TRUE(Active(ui().excoin.get()));
     EXPECT_EQ(PlayerPrefs::GetInt("CNT"), 1);  // counted toward the free skin
+
+    // On to the season's last stage: its result offers the season button, again 2 s in.
+    TapOn(ui().nextLevelButton.get());
+    game.Seconds(2.1f);
+    ASSERT_FALSE(ui().IsShown());
+    race().StartGame();
+    game.Frames(3);
+    End(true);
+    ASSERT_TRUE(game.RunUntil([&] { return Active(ui().win.get()); }, 3));
+    EXPECT_EQ(ui().winTitle->text, "SEASON COMPLETE!");
+    EXPECT_FALSE(Active(ui().nextLevelButton.get()));
+    EXPECT_FALSE(Active(ui().completeSeasonButton.get()));
+    game.Seconds(2.05f);
+    EXPECT_TRUE(Active(ui().completeSeasonButton.get()));
+    EXPECT_FALSE(Active(ui().nextLevelButton.get()));
 }
 
 TEST_F(FinishScreen, TheDialPaysByTheArrowsAngle) {
@@ -216,6 +231,8 @@ TEST_F(FinishScreen, TheThirdWinFillsTheSkinBarAndOffersTheSkinInsteadOfTheDial)
     EXPECT_EQ(TLX_UiManager::Instance->_currentPanelType, UiPanelType::MainPanel);
     StartRace();
     WinAndSetUp();
+    EXPECT_FALSE(Active(ui().nextLevelButton.get()));  // not left over from the last pass
+    EXPECT_FALSE(Active(ui().completeSeasonButton.get()));
     game.Seconds(2.1f);
     EXPECT_EQ(ui().cnt, 4);
     EXPECT_FLOAT_EQ(ui().SkinFill(), 1.0f);
