@@ -104,6 +104,22 @@ void ClipHalfPlane(std::vector<UiTriangle>& tris, Vector2 origin, Vector2 n) {
     tris.swap(out);
 }
 
+// Turns every vertex about a point by `degrees` counter-clockwise.
+void Rotate(std::vector<UiTriangle>& tris, Vector2 about, float degrees) {
+    const float rad = degrees * Mathf::Deg2Rad;
+    const float c = std::cos(rad), s = std::sin(rad);
+    for (UiTriangle& t : tris)
+        for (OverlayVertex& v : t.v) {
+            const Vector2 d = v.position - about;
+            v.position = {about.x + d.x * c - d.y * s, about.y + d.x * s + d.y * c};
+        }
+}
+
+void Translate(std::vector<UiTriangle>& tris, Vector2 by) {
+    for (UiTriangle& t : tris)
+        for (OverlayVertex& v : t.v) v.position = v.position + by;
+}
+
 }  // namespace
 
 namespace {
@@ -189,18 +205,21 @@ void Image::Populate(UiMesh& mesh) {
     const Color c = FinalColor();
     if (c.a <= 0) return;
     const bool round = !sprite && shape != ImageShape::Box;
+    const bool turned = rotation != 0.0f;
+    const Vector2 pivot{r.x + r.width * rt->pivot.x, r.y + r.height * rt->pivot.y};
     const float radius = std::min({round ? 1e9f : std::max(0.0f, cornerRadius) * px, r.width * 0.5f, r.height * 0.5f});
 
     if (shadow) {
         Color sc = shadowColor;
         sc.a *= c.a;
         const float soft = std::max(0.0f, shadowSoftness) * px;
-        const Rect sr(r.x + shadowOffset.x * px - soft, r.y + shadowOffset.y * px - soft, r.width + 2 * soft,
-                      r.height + 2 * soft);
+        const Rect sr(r.x - soft, r.y - soft, r.width + 2 * soft, r.height + 2 * soft);
         static thread_local std::vector<UiTriangle> shadowTris;
         shadowTris.clear();
         NineSlice(shadowTris, sr, radius + soft, kShadow.uv(Builtins()),
                   static_cast<float>(kShadowRadius + kShadowBlur) / kShadowSize, sc);
+        if (turned) Rotate(shadowTris, pivot, rotation);
+        Translate(shadowTris, shadowOffset * px);
         for (const UiTriangle& t : shadowTris) mesh.Triangle(BuiltinAtlas(), t.v[0], t.v[1], t.v[2]);
     }
 
@@ -225,6 +244,7 @@ void Image::Populate(UiMesh& mesh) {
         else
             ClipRadialFill(tris, r, fillAmount, fillClockwise);
     }
+    if (turned) Rotate(tris, pivot, rotation);
     const std::shared_ptr<Texture>& tex = sprite ? sprite : BuiltinAtlas();
     for (const UiTriangle& t : tris) mesh.Triangle(tex, t.v[0], t.v[1], t.v[2]);
 }

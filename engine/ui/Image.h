@@ -29,6 +29,10 @@ public:
     bool fillClockwise = true;
     float fillAmount = 1.0f;
 
+    // Degrees counter-clockwise about the pivot. Turns only this image's own triangles (and
+    // its shadow, whose offset stays screen-down); children and pointer hits stay unrotated.
+    float rotation = 0.0f;
+
     bool shadow = false;
     Color shadowColor{0.05f, 0.07f, 0.2f, 0.35f};
     Vector2 shadowOffset{0.0f, -12.0f};  // reference units

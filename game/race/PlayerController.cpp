@@ -83,7 +83,9 @@ void PlayerController::CheckForJump() {
 void PlayerController::SetLevelComShown(bool on) {
     engine::GameObject* root = levelCom.get();
     if (!root) return;
-    root->SetActive(on);
+    // Only ever switched on: the root is the finish panel, whose per-frame work and routines
+    // keep running while it is hidden.
+    if (on) root->SetActive(true);
     if (auto* group = root->GetComponent<engine::CanvasGroup>()) {
         group->alpha = on ? 1.0f : 0.0f;
         group->interactable = on;

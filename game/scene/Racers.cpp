@@ -16,7 +16,6 @@
 #include "game/race/TouchManager.h"
 #include "game/scene/Characters.h"
 #include "game/ui/LeaderBarManager.h"
-#include "game/ui/ReviveOffer.h"
 
 namespace GameScene {
 namespace {
@@ -107,7 +106,6 @@ void BuildRacers(engine::Scene& scene, GamePlayManager& race, engine::GameObject
     auto* touch = scene.CreateGameObject("TouchManager")->AddComponent<TouchManager>();
     if (camera) touch->touchEventCamera = camera->GetComponent<engine::Camera>();
 
-    GameUI::BuildReviveOffer(scene, *player);
 }
 
 }  // namespace GameScene

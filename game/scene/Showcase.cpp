@@ -10,9 +10,12 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/RenderSettings.h"
+#include "engine/prefs/PlayerPrefs.h"
 #include "engine/ui/TextMesh.h"
+#include "game/course/LevelManager.h"
 #include "game/progression/GameManager.h"
 #include "game/race/GamePlayManager.h"
+#include "game/race/PlayerController.h"
 #include "game/race/PlayerControllerInputSystem.h"
 #include "game/scene/MainScene.h"
 #include "game/scene/World.h"
@@ -91,13 +94,55 @@ private:
     float readyAt_ = -1;
 };
 
+// Plays the real game to a finish: one race of season 3 (three racers), ended the way a race
+// ends, the player first with two lives left or last behind both bots.
+class FinishStaging : public engine::Component {
+public:
+    bool won = true;
+    void Update() override {
+        GameManager* gm = GameManager::Instance.get();
+        GamePlayManager* race = GamePlayManager::Instance.get();
+        if (!gm || !race || !gm->gameInitialized() || step_ > 1) return;
+        if (since_ < 0) since_ = engine::Time::time();
+        const float t = engine::Time::time() - since_;
+        if (step_ == 0 && t > 0.2f) {
+            race->StartSearching(false);
+            race->StartGame();
+            step_ = 1;
+        } else if (step_ == 1 && t > 0.5f) {
+            const int last = LevelManager::Instance ? static_cast<int>(LevelManager::Instance->_stages.size()) - 1 : 0;
+            for (const auto& ref : race->GetActiveActors()) {
+                TLX_ActorControllerBase* racer = ref.get();
+                if (!racer || racer->IsPlayer != won) continue;
+                racer->CurrentStageIndex = last;
+                racer->StageCompleted();
+            }
+            GameManager::health = 2;
+            step_ = 2;
+        }
+    }
+
+private:
+    int step_ = 0;
+    float since_ = -1;
+};
+
+void BuildFinishShowcase(engine::Scene& scene, bool won) {
+    // A fixed season; the showcase plays the real game, so run it with its own --data-dir.
+    engine::PlayerPrefs::SetInt("CurrentSeason", 3);
+    engine::PlayerPrefs::SetInt("CurrentStage", 0);
+    BuildMainScene(scene, nullptr);
+    scene.CreateGameObject("FinishStaging")->AddComponent<FinishStaging>()->won = won;
+}
+
 }  // namespace
 
 bool HasShowcase(const std::string& name) {
-    return name == "scene" || name == "ui" || name == "characters" || name == "hud" || name == "search";
+    return name == "scene" || name == "ui" || name == "characters" || name == "hud" || name == "search" ||
+           name == "finish-won" || name == "finish-lost";
 }
 
-std::string ShowcaseList() { return "scene, ui, characters, hud, search"; }
+std::string ShowcaseList() { return "scene, ui, characters, hud, search, finish-won, finish-lost"; }
 
 void BuildShowcase(const std::string& name, engine::Scene& scene) {
     if (name == "scene") {
@@ -124,6 +169,10 @@ void BuildShowcase(const std::string& name, engine::Scene& scene) {
         scene.BeginBuild();
         scene.CreateGameObject("SearchStager")->AddComponent<SearchStager>();
         scene.EndBuild();
+        return;
+    }
+    if (name == "finish-won" || name == "finish-lost") {
+        BuildFinishShowcase(scene, name == "finish-won");
         return;
     }
     engine::Log::Error("no showcase named '" + name + "'");

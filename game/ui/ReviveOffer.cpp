@@ -5,20 +5,23 @@
 
 namespace GameUI {
 
-void BuildReviveOffer(engine::Scene& scene, PlayerController& player) {
+ReviveOfferObjects BuildReviveOffer(engine::Transform& parent, PlayerController* player) {
     using namespace engine;
-    Canvas* canvas = UiFactory::CreateCanvas(scene, "LevelCompletedCanvas", 20);
-    GameObject* root = canvas->gameObject();
-    auto* group = root->AddComponent<CanvasGroup>();
-    group->alpha = 0;
-    group->interactable = false;
-    group->blocksRaycasts = false;
-
-    Image* revive = UiFactory::Panel(canvas->transform(), {860, 900});
+    Image* revive = UiFactory::Panel(parent, {860, 1040});
     revive->gameObject()->name = "RevivePanel";
-    UiFactory::Label(revive->transform(), "Continue?", 96)->gameObject()->GetComponent<RectTransform>()->SetPoint(
-        {0.5f, 1}, {0, -110}, {760, 140});
-    Image* ring = UiFactory::Panel(revive->transform(), {320, 320}, UiTheme::primary, 0, false);
+    revive->gameObject()->AddComponent<UiScaleInAnimation>();
+    revive->rectTransform()->SetPoint({0.5f, 0.5f}, {0, 60}, {860, 1040});
+    Text* title = UiFactory::Label(revive->transform(), "CONTINUE?", 104);
+    title->rectTransform()->SetPoint({0.5f, 1}, {0, -100}, {780, 150});
+    Text* hint = UiFactory::Label(revive->transform(), "Keep your place in the race", 48, {0.85f, 0.9f, 1, 1});
+    hint->rectTransform()->SetPoint({0.5f, 1}, {0, -232}, {780, 70});
+
+    Image* track = UiFactory::Panel(revive->transform(), {330, 330}, UiTheme::track, 0, false);
+    track->gameObject()->name = "RingTrack";
+    track->shape = ImageShape::Ring;
+    track->raycastTarget = false;
+    track->rectTransform()->SetPoint({0.5f, 0.5f}, {0, 55}, {330, 330});
+    Image* ring = UiFactory::Panel(track->transform(), {330, 330}, UiTheme::secondary, 0, false);
     ring->gameObject()->name = "Ring";
     ring->shape = ImageShape::Ring;
     ring->type = ImageType::Filled;
@@ -26,37 +29,26 @@ void BuildReviveOffer(engine::Scene& scene, PlayerController& player) {
     ring->fillOrigin = FillOrigin::Top;
     ring->fillAmount = 0;
     ring->raycastTarget = false;
-    Button* go = UiFactory::PrimaryButton(revive->transform(), "Continue");
-    go->gameObject()->GetComponent<RectTransform>()->SetPoint({0.5f, 0}, {0, 260}, {520, UiTheme::buttonHeight});
-    Button* close = UiFactory::SecondaryButton(revive->transform(), "No thanks");
-    close->gameObject()->GetComponent<RectTransform>()->SetPoint({0.5f, 0}, {0, 90}, {520, UiTheme::buttonHeight});
-    Ref<PlayerController> who(&player);
+    Text* play = UiFactory::Label(track->transform(), "\xE2\x96\xB6", 120);  // U+25B6 play
+    play->gameObject()->name = "PlayIcon";
+
+    Button* go = UiFactory::PrimaryButton(revive->transform(), "\xE2\x96\xB6 CONTINUE", {600, 160});
+    go->gameObject()->name = "ReviveContinueButton";
+    go->GetComponent<RectTransform>()->SetPoint({0.5f, 0}, {0, 215}, {600, 160});
+    Button* close = UiFactory::SecondaryButton(revive->transform(), "NO THANKS", {480, 130});
+    close->gameObject()->name = "ReviveCloseButton";
+    close->GetComponent<RectTransform>()->SetPoint({0.5f, 0}, {0, 60}, {480, 130});
+    Ref<PlayerController> who(player);
     go->onClick += [who] {
         if (auto* p = who.get()) p->Oncontinue();
+        else Log::Warning("Revive offer: no player racer to continue");
     };
     close->onClick += [who] {
         if (auto* p = who.get()) p->closeBtnRevivePanel();
+        else Log::Warning("Revive offer: no player racer to close the offer for");
     };
-
-    Image* win = UiFactory::Panel(canvas->transform(), {860, 600});
-    win->gameObject()->name = "WinPanel";
-    UiFactory::Label(win->transform(), "Finished!", 96);
-    Image* lose = UiFactory::Panel(canvas->transform(), {860, 600});
-    lose->gameObject()->name = "LosePanel";
-    RectTransform* layout = UiFactory::Object("LAyout", lose->transform(), {760, 400});
-    UiFactory::Label(layout->transform(), "Out of the race", 80);
-
     revive->gameObject()->SetActive(false);
-    win->gameObject()->SetActive(false);
-    lose->gameObject()->SetActive(false);
-    root->SetActive(false);
-
-    player.levelCom = root;
-    player.revivePanel = revive->gameObject();
-    player.winPanel = win->gameObject();
-    player.losePanel = lose->gameObject();
-    player.LAyout = layout->gameObject();
-    player.h = ring;
+    return {revive->gameObject(), ring};
 }
 
 }  // namespace GameUI

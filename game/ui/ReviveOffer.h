@@ -1,12 +1,22 @@
 #pragma once
-// The finish screen's root with the revive offer (countdown ring, continue and close buttons)
-// and the win and lose panels the offer switches between. The finish screen fills them later.
+// The revive offer the player's racer opens at its third fall: a countdown ring with a
+// continue button (through a rewarded advertisement) and a close button. It lives inside the
+// level-completed panel, which also holds the win and lose views the offer switches between.
 namespace engine {
-class Scene;
-}
+class GameObject;
+class Image;
+class Transform;
+}  // namespace engine
 class PlayerController;
 
 namespace GameUI {
-// Builds the objects on their own canvas, hidden, and hands them to the player's racer.
-void BuildReviveOffer(engine::Scene& scene, PlayerController& player);
+
+struct ReviveOfferObjects {
+    engine::GameObject* panel = nullptr;  // hidden until the offer opens
+    engine::Image* ring = nullptr;        // the countdown, a radial fill
+};
+
+// Builds the offer under `parent`, its buttons bound to `player` (none: they only log).
+ReviveOfferObjects BuildReviveOffer(engine::Transform& parent, PlayerController* player);
+
 }  // namespace GameUI
