@@ -20,6 +20,7 @@
 #include "game/race/PlayerControllerInputSystem.h"
 #include "game/ui/LeaderBarManager.h"
 #include "game/ui/TLX_GamePlayUi.h"
+#include "game/ui/TLX_SearchingUi.h"
 #include "game/ui/TLX_UiManager.h"
 #include "integration/GameHarness.h"
 
@@ -33,6 +34,8 @@ struct RaceHud : ::testing::Test {
         game.BootToInitialized(before);
         game.Seconds(0.5f);
         race().StartSearching(false);
+        // The tests show the HUD themselves: the search screen does not hand over.
+        TLX_UiManager::Instance->searchingUi->_searchCompletedAction = nullptr;
         hud().onCountDownCompleted += [this] { completedAt.push_back(engine::Time::time()); };
     }
     void ShowHud() { TLX_UiManager::Instance->ShowPanel(UiPanelType::GamePlay); }
