@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <unordered_map>
 
 #include "engine/input/Input.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Selectable.h"
 #include "engine/physics/Collider.h"
 #include "game/course/LevelManager.h"
 #include "game/progression/GameManager.h"
@@ -14,25 +18,20 @@
 #include "game/race/PlayerController.h"
 #include "game/race/TLX_CharacterBase.h"
 #include "game/race/qo_D_Point.h"
+#include "game/ui/TLX_UiManager.h"
 
 namespace {
-// What a race started with, for its result line.
-struct RaceStart {
-    int season = 0;
-    int stage = 0;
-    int coins = 0;
-};
-std::unordered_map<const Autopilot*, RaceStart> raceStarts;
-const bool kReset = engine::StaticResets::Register([] { raceStarts.clear(); });
-// The finger goes down this long before the start, as a player holds it through the countdown,
-// so the runner leaves with the bots and not a frame behind them.
-constexpr float kHoldBeforeStart = 0.1f;
+// The finger goes down during the countdown, as a player holds it, so the runner leaves with
+// the bots and not a frame behind them.
+constexpr float kTapInterval = 0.3f;
+constexpr float kHudShotAfter = 6.0f;
+constexpr float kSearchShotAfter = 0.9f;
 }  // namespace
 
 void Autopilot::Start() {
     GamePlayManager* race = GamePlayManager::Instance.get();
-    if (!race) {
-        engine::Log::Error("Autopilot: no race controller in the scene; nothing to play");
+    if (!race || !TLX_UiManager::Instance) {
+        engine::Log::Error("Autopilot: no race controller or screens in the scene; nothing to play");
         engine::AppSettings::RequestQuit(1);
         phase_ = Phase::Done;
         return;
@@ -41,8 +40,12 @@ void Autopilot::Start() {
     // After the season logic has processed the result, so its finish state is known.
     levelToken_ = SeasonManager::Instance().OnGameFinishProcessed.Add([self](LevelRef, int rank) {
         Autopilot* a = self.get();
-        if (a && a->phase_ == Phase::Racing) a->EndRace(rank, "");
-        if (a && a->phase_ == Phase::Ranked) a->Report(a->pendingRank_, a->pendingState_);
+        if (!a || a->phase_ != Phase::Racing) return;
+        a->rank_ = rank;
+        a->finishState_ = static_cast<int>(SeasonManager::Instance().GameFinishState);
+        if (a->finishedAt_ < 0) a->finishedAt_ = engine::Time::time();
+        a->SetPressed(false);
+        a->Enter(Phase::Finish);
     });
     for (const auto& ref : race->actors) {
         TLX_ActorControllerBase* racer = ref.get();
@@ -65,23 +68,123 @@ void Autopilot::Start() {
 
 void Autopilot::OnDestroy() {
     SeasonManager::Instance().OnGameFinishProcessed -= levelToken_;
-    raceStarts.erase(this);
     for (auto& [ref, token] : failTokens_)
         if (auto* racer = dynamic_cast<TLX_ActorControllerBase*>(ref.get())) racer->onStageFailed -= token;
 }
 
+void Autopilot::Enter(Phase phase) {
+    phase_ = phase;
+    phaseSince_ = engine::Time::time();
+}
+
+engine::RectTransform* Autopilot::Tappable(engine::Scene& scene, const std::string& name) {
+    engine::GameObject* go = scene.Find(name);
+    if (!go || !go->activeInHierarchy()) return nullptr;
+    auto* rt = go->GetComponent<engine::RectTransform>();
+    if (!rt) return nullptr;
+    engine::Canvas::LayoutNow(*rt);
+    if (!rt->groupInteractable() || !rt->groupBlocksRaycasts() || rt->groupAlpha() <= 0.0f) return nullptr;
+    if (auto* selectable = go->GetComponent<engine::Selectable>(); selectable && !selectable->interactable) return nullptr;
+    // Only what a finger would really reach: the topmost hit must be the object or inside it.
+    const engine::Rect r = rt->screenRect();
+    engine::EventSystem* events = engine::EventSystem::For(scene);
+    engine::Graphic* hit = events ? events->Raycast({r.x + r.width * 0.5f, r.y + r.height * 0.5f}) : nullptr;
+    for (engine::Transform* t = hit ? &hit->transform() : nullptr; t; t = t->parent())
+        if (t == &rt->transform()) return rt;
+    return nullptr;
+}
+
+bool Autopilot::TapObject(const std::string& name) {
+    const float now = engine::Time::time();
+    if (lastTap_ >= 0 && now - lastTap_ < kTapInterval) return false;
+    engine::RectTransform* rt = Tappable(scene(), name);
+    if (!rt) return false;
+    SetPressed(false);
+    const engine::Rect r = rt->screenRect();
+    tapAt_ = {r.x + r.width * 0.5f, r.y + r.height * 0.5f};
+    engine::Input::SimulatePointer(true, tapAt_.x, tapAt_.y);
+    tapping_ = true;
+    lastTap_ = now;
+    return true;
+}
+
+void Autopilot::Shot(const std::string& name) {
+    if (shotsDirectory.empty() || std::find(shotsTaken_.begin(), shotsTaken_.end(), name) != shotsTaken_.end()) return;
+    shotsTaken_.push_back(name);
+    engine::AppSettings::screenshotRequest = shotsDirectory + "/" + name + ".png";
+}
+
+void Autopilot::Fail(const std::string& why) {
+    engine::Log::Error("Autopilot: " + why);
+    SetPressed(false);
+    phase_ = Phase::Done;
+    engine::AppSettings::RequestQuit(1);
+}
+
 void Autopilot::Update() {
+    if (tapping_) {
+        engine::Input::SimulatePointer(false, tapAt_.x, tapAt_.y);
+        tapping_ = false;
+        return;
+    }
     GameManager* gm = GameManager::Instance.get();
+    const TLX_UiManager* screens = TLX_UiManager::Instance.get();
+    if (!gm || !screens) return;
+    const UiPanelType panel = screens->_currentPanelType;
+    const float now = engine::Time::time();
+    const float inPhase = now - phaseSince_;
     switch (phase_) {
         case Phase::Booting:
-            if (!gm || !gm->gameInitialized()) return;
-            if (initializedAt_ < 0) initializedAt_ = engine::Time::time();
-            if (engine::Time::time() - initializedAt_ >= kStartDelay) BeginRace();
+            if (!gm->gameInitialized()) return;
+            if (initializedAt_ < 0) initializedAt_ = now;
+            if (now - initializedAt_ >= kStartDelay) Enter(Phase::Menu);
+            return;
+        case Phase::Menu:
+            if (panel == UiPanelType::MainPanel) {
+                Shot("main-menu");
+                if (TapObject("TapToStart")) {
+                    seasonBefore_ = SeasonManager::CurrentSeason();
+                    stageBefore_ = SeasonManager::CurrentStage();
+                    coinsBefore_ = gm->GoldCount();
+                    Enter(Phase::Searching);
+                    return;
+                }
+            }
+            if (inPhase > kScreenTimeLimit) Fail("the main menu's tap area could not be tapped");
+            return;
+        case Phase::Searching:
+            if (inPhase >= kSearchShotAfter && panel == UiPanelType::SearchPanel) Shot("search");
+            if (panel == UiPanelType::GamePlay) {
+                BeginRace();
+                return;
+            }
+            if (inPhase > kScreenTimeLimit) Fail("the search did not lead to the race screen");
             return;
         case Phase::Racing:
             Drive();
             return;
-        case Phase::Ranked:
+        case Phase::Finish:
+            OnFinishScreen();
+            return;
+        case Phase::Leaving:
+            if (panel == UiPanelType::LevelCompleted) {
+                if (inPhase > kScreenTimeLimit) Fail("the finish screen's choice (" + choice_ + ") did not leave it");
+                return;
+            }
+            Report();
+            if (raceNumber_ >= races) {
+                Summary();
+                return;
+            }
+            if (panel == UiPanelType::SearchPanel) {
+                seasonBefore_ = SeasonManager::CurrentSeason();
+                stageBefore_ = SeasonManager::CurrentStage();
+                coinsBefore_ = gm->GoldCount();
+                Enter(Phase::Searching);
+            } else {
+                Enter(Phase::Menu);
+            }
+            return;
         case Phase::Done:
             return;
     }
@@ -89,77 +192,95 @@ void Autopilot::Update() {
 
 void Autopilot::BeginRace() {
     GamePlayManager* race = GamePlayManager::Instance.get();
-    GameManager* gm = GameManager::Instance.get();
-    SetPressed(false);
-    if (PlayerController* player = PlayerController::Instance.get()) {
-        // What the finish screen's buttons do before the next race.
-        player->cntyou = 0;
-        player->IsRevivePanelTrue = false;
-        player->SetLevelComShown(false);
-    }
-    // The finish screen's choice; a completed season goes to the main menu, whose tap searches.
-    if (raceNumber_ == 0) {
-        race->StartSearching(false);
-    } else {
-        // An abandoned race never reached the season logic: it is raced again.
-        const GameFinishState last = pendingState_.empty() ? SeasonManager::Instance().GameFinishState : GameFinishState::Failed;
-        switch (last) {
-            case GameFinishState::Failed: gm->SetUserActionOnFinish(qo_U_Action::TryAgain); break;
-            case GameFinishState::LevelCompleted: gm->SetUserActionOnFinish(qo_U_Action::NextLevel); break;
-            case GameFinishState::SeasonCompleted:
-                gm->SetUserActionOnFinish(qo_U_Action::CompleteSeason);
-                race->StartSearching(false);
-                break;
-        }
-    }
     ++raceNumber_;
-    raceStarts[this] = {SeasonManager::CurrentSeason(), SeasonManager::CurrentStage(), gm->GoldCount()};
     const LevelManager* builder = LevelManager::Instance.get();
     levelId_ = builder && builder->CurrentLevel ? builder->CurrentLevel->levelId : 0;
     racers_ = race->GetActivePlayerCount();
     aiBefore_ = GamePlayManager::AiPower();
     playerFalls_ = botFalls_ = 0;
+    rank_ = 0;
     passed_.clear();
     cachedStage_.reset();
     finishedAt_ = -1;
-    SetPressed(true);
-    raceStart_ = engine::Time::time();
-    phase_ = Phase::Racing;
+    raceStart_ = -1;
+    choice_.clear();
+    abandoned_.clear();
+    // Held through the countdown, as a player holds the screen to be off at once.
+    if (!idle) SetPressed(true);
+    Enter(Phase::Racing);
 }
 
 void Autopilot::Drive() {
     PlayerController* player = PlayerController::Instance.get();
-    if (!player) return;
-    const float now = engine::Time::time();
     GamePlayManager* race = GamePlayManager::Instance.get();
-    if (race && !race->isGameStarted) {
-        if (now - raceStart_ < kHoldBeforeStart) return;
-        race->StartGame();
-        raceStart_ = now;
+    if (!player || !race) return;
+    const float now = engine::Time::time();
+    if (!race->isGameStarted) {
+        if (now - phaseSince_ > kScreenTimeLimit) Fail("the countdown did not start the race");
+        return;
     }
+    if (raceStart_ < 0) raceStart_ = now;
+    if (now - raceStart_ >= kHudShotAfter) Shot("hud");
     if (player->IsLevelCompleted) {
         if (finishedAt_ < 0) finishedAt_ = now;
         SetPressed(false);
-        return;  // the ranking's delay runs; onLevelCompleted ends the race
+        return;  // the ranking's delay runs; the season logic's result ends the race
     }
     if (player->IsRevivePanelTrue) {
-        // The offer's ad is not there; the autopilot declines and takes the lose screen.
-        player->closeBtnRevivePanel();
-        finishedAt_ = now;
-        EndRace(racers_, "lost");
-        Report(racers_, "lost");
+        // The offer's advertisement is not there: decline it, as a player without one would.
+        if (!TapObject("ReviveCloseButton") && now - phaseSince_ > kRaceTimeLimit)
+            Fail("the revive offer could not be declined");
         return;
     }
     if (now - raceStart_ > kRaceTimeLimit) {
+        // Content that cannot be finished: reported, and the run ends as a failure.
         engine::Log::Warning("Autopilot: race " + std::to_string(raceNumber_) + " on level " + std::to_string(levelId_) +
-                             " did not finish within " + std::to_string(static_cast<int>(kRaceTimeLimit)) + " s; it is abandoned (the runner stood on stage " + std::to_string(player->CurrentStageIndex) + " at " +
-                             std::to_string(player->CurrentDistanceInStage) + (player->IsActive ? "" : ", down") + ")");
+                             " did not finish within " + std::to_string(static_cast<int>(kRaceTimeLimit)) +
+                             " s; it is abandoned (the runner stood on stage " + std::to_string(player->CurrentStageIndex) +
+                             " at " + std::to_string(player->CurrentDistanceInStage) + (player->IsActive ? "" : ", down") + ")");
+        SetPressed(false);
+        rank_ = racers_;
+        finishState_ = static_cast<int>(GameFinishState::Failed);
         finishedAt_ = now;
-        EndRace(racers_, "timeout");
-        Report(racers_, "timeout");
+        abandoned_ = "timeout";
+        Report();
+        Summary(1);
         return;
     }
+    if (idle) return;
     SetPressed(WantsToRun());
+}
+
+void Autopilot::OnFinishScreen() {
+    const TLX_UiManager* screens = TLX_UiManager::Instance.get();
+    if (!screens || screens->_currentPanelType != UiPanelType::LevelCompleted) {
+        if (engine::Time::time() - phaseSince_ > kScreenTimeLimit) Fail("the finish screen did not come up");
+        return;
+    }
+    const char* wanted = "TryAgainButton";
+    if (finishState_ == static_cast<int>(GameFinishState::LevelCompleted)) wanted = "NextLevelButton";
+    if (finishState_ == static_cast<int>(GameFinishState::SeasonCompleted)) wanted = "CompleteSeasonButton";
+    const bool won = finishState_ != static_cast<int>(GameFinishState::Failed);
+    const float inPhase = engine::Time::time() - phaseSince_;
+    if (Tappable(scene(), wanted)) {
+        // The picture first: the tap changes the screen.
+        if (!shotsDirectory.empty() && std::find(shotsTaken_.begin(), shotsTaken_.end(), won ? "finish-won" : "finish-lost") == shotsTaken_.end()) {
+            Shot(won ? "finish-won" : "finish-lost");
+            return;
+        }
+        if (TapObject(wanted)) {
+            choice_ = wanted;
+            Enter(Phase::Leaving);
+        }
+        return;
+    }
+    // A free skin waiting hides the way on; taking it needs the store, so the autopilot leaves.
+    if (inPhase > kFinishExitAfter && TapObject("ExitButton")) {
+        choice_ = "ExitButton";
+        Enter(Phase::Leaving);
+        return;
+    }
+    if (inPhase > kScreenTimeLimit) Fail(std::string("the finish screen offered neither ") + wanted + " nor ExitButton");
 }
 
 const std::vector<Autopilot::PointAhead>& Autopilot::PointsOf(qo_stage* stage) {
@@ -211,40 +332,25 @@ void Autopilot::SetPressed(bool down) {
     engine::Input::SimulatePointer(down, engine::Screen::width() / 2.0f, engine::Screen::height() / 2.0f);
 }
 
-void Autopilot::EndRace(int rank, const std::string& finishState) {
-    pendingRank_ = rank;
-    pendingState_ = finishState;
-    if (finishedAt_ < 0) finishedAt_ = engine::Time::time();
-    phase_ = Phase::Ranked;
-}
-
-void Autopilot::Report(int rank, const std::string& finishState) {
-    SetPressed(false);
-    if (rank == 1 && finishState.empty()) ++wins_;
-    rankSum_ += rank;
-    const GameFinishState result = finishState.empty() ? SeasonManager::Instance().GameFinishState : GameFinishState::Failed;
-    const RaceStart& started = raceStarts[this];
+void Autopilot::Report() {
+    if (rank_ == 1 && abandoned_.empty()) ++wins_;
+    rankSum_ += rank_;
     const GameManager* gm = GameManager::Instance.get();
-    std::string abandoned = finishState.empty() ? "" : ",\"abandoned\":\"" + finishState + "\"";
+    const float seconds = finishedAt_ >= 0 && raceStart_ >= 0 ? finishedAt_ - raceStart_ : 0.0f;
     std::printf("{\"race\":%d,\"level\":%d,\"racers\":%d,\"rank\":%d,\"seconds\":%.1f,\"player_falls\":%d,\"bot_falls\":%d,"
                 "\"ai_power_before\":%d,\"ai_power_after\":%d,\"season\":%d,\"stage\":%d,\"finish_state\":%d,"
-                "\"coins_before\":%d,\"coins_after\":%d%s}\n",
-                raceNumber_, levelId_, racers_, rank, static_cast<double>(finishedAt_ - raceStart_), playerFalls_, botFalls_,
-                aiBefore_, GamePlayManager::AiPower(), started.season, started.stage, static_cast<int>(result), started.coins,
-                gm ? gm->GoldCount() : 0, abandoned.c_str());
+                "\"coins_before\":%d,\"coins_after\":%d,\"choice\":\"%s\"%s}\n",
+                raceNumber_, levelId_, racers_, rank_, static_cast<double>(seconds), playerFalls_, botFalls_, aiBefore_,
+                GamePlayManager::AiPower(), seasonBefore_, stageBefore_, finishState_, coinsBefore_, gm ? gm->GoldCount() : 0,
+                choice_.c_str(), abandoned_.empty() ? "" : (",\"abandoned\":\"" + abandoned_ + "\"").c_str());
     std::fflush(stdout);
-    if (raceNumber_ >= races) {
-        Summary();
-        return;
-    }
-    BeginRace();
 }
 
-void Autopilot::Summary() {
+void Autopilot::Summary(int exitCode) {
     phase_ = Phase::Done;
     const double mean = raceNumber_ > 0 ? static_cast<double>(rankSum_) / raceNumber_ : 0.0;
     std::printf("{\"races\":%d,\"wins\":%d,\"mean_rank\":%.2f,\"sim_frames\":%ld,\"sim_seconds\":%.1f}\n", raceNumber_, wins_, mean,
                 engine::Time::frameCount(), engine::Time::timeAsDouble());
     std::fflush(stdout);
-    engine::AppSettings::RequestQuit(0);
+    engine::AppSettings::RequestQuit(exitCode);
 }

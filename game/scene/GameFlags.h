@@ -12,6 +12,8 @@ inline std::vector<engine::GameFlag> GameFlags() {
         {"--course", "ID", "build level ID's course and look at it from above (with --screenshot)"},
         {"--autoplay", "", "play races by itself and print one JSON line per race and a summary (use with --headless)"},
         {"--races", "N", "how many races --autoplay plays (default 1)"},
+        {"--autoplay-idle", "", "with --autoplay: the runner never runs, so every race is lost"},
+        {"--autoplay-shots", "DIR", "with --autoplay and --offscreen: write the screens as PNGs into DIR as they come up"},
     };
 }
 

@@ -45,16 +45,12 @@ void BuildMainScene(engine::Scene& scene, const engine::AppOptions* options) {
     scene.CreateGameObject("FirebaseController", &managers->transform())->AddComponent<TLX_FirebaseController>();
 
     engine::GameObject* ui = scene.CreateGameObject("UI");
-    engine::GameObject* hearts = scene.CreateGameObject("Hearts", &ui->transform());
     engine::GameObject* city2 = scene.CreateGameObject("City2");
     city2->SetActive(false);
 
     auto* gm = scene.CreateGameObject("GameManager", &managers->transform())->AddComponent<GameManager>();
     gm->ui = ui;
     gm->city2 = city2;
-    gm->h1 = scene.CreateGameObject("h1", &hearts->transform());
-    gm->h2 = scene.CreateGameObject("h2", &hearts->transform());
-    gm->h3 = scene.CreateGameObject("h3", &hearts->transform());
     if (auto catalogue = DataScripts::LevelData::Load(engine::Assets::Path("levels/catalogue.json")))
         gm->levelData = std::make_shared<DataScripts::LevelData>(std::move(*catalogue));
 
@@ -91,7 +87,13 @@ void BuildMainScene(engine::Scene& scene, const engine::AppOptions* options) {
                 engine::Log::Error("--races needs a whole number of races from 1, not '" + text + "'");
                 engine::AppSettings::RequestQuit(2);
             } else {
-                scene.CreateGameObject("Autopilot", &managers->transform())->AddComponent<Autopilot>()->races = races;
+                auto* pilot = scene.CreateGameObject("Autopilot", &managers->transform())->AddComponent<Autopilot>();
+                pilot->races = races;
+                pilot->idle = options->Has("--autoplay-idle");
+                if (options->Has("--autoplay-shots")) {
+                    pilot->shotsDirectory = options->Get("--autoplay-shots");
+                    if (options->headless) engine::Log::Warning("--autoplay-shots: nothing is drawn with --headless; no pictures");
+                }
             }
         }
     }

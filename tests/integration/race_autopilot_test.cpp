@@ -46,8 +46,8 @@ TEST(RaceAutopilot, TwentyRacesFinishAndTheSameSeedGivesTheSameRun) {
     ASSERT_EQ(a.lines.size(), 21u);
     const std::regex race(
         R"(\{"race":(\d+),"level":-?\d+,"racers":[1-3],"rank":([1-3]),"seconds":\d+\.\d,"player_falls":\d+,"bot_falls":\d+,)"
-        R"("ai_power_before":\d+,"ai_power_after":\d+,"season":\d+,"stage":\d+,"finish_state":[0-2],"coins_before":\d+,"coins_after":\d+)"
-        R"((,"abandoned":"[a-z]+")?\})");
+        R"("ai_power_before":\d+,"ai_power_after":\d+,"season":\d+,"stage":\d+,"finish_state":[0-2],"coins_before":\d+,"coins_after":\d+,)"
+        R"re("choice":"[A-Za-z]+"(,"abandoned":"[a-z]+")?\})re");
     int wins = 0;
     for (int i = 0; i < 20; ++i) {
         std::smatch m;
@@ -65,7 +65,7 @@ TEST(RaceAutopilot, TwentyRacesFinishAndTheSameSeedGivesTheSameRun) {
     EXPECT_EQ(a.lines, b.lines);
 }
 
-TEST(RaceAutopilot, ARaceThatCannotFinishEndsAtTheTimeLimitWithAWarning) {
+TEST(RaceAutopilot, ARaceThatCannotFinishEndsTheRunAtTheTimeLimitAsAFailure) {
     GameHarness game;
     game.Boot([&] {
         TLX_FirebaseController::GlobalSpeedMultiplier = 0;  // nobody can move
@@ -75,9 +75,9 @@ TEST(RaceAutopilot, ARaceThatCannotFinishEndsAtTheTimeLimitWithAWarning) {
     const bool ended = game.RunUntil([] { return engine::AppSettings::quitRequested; }, Autopilot::kRaceTimeLimit + 30);
     const std::string out = testing::internal::GetCapturedStdout();
     ASSERT_TRUE(ended);
-    EXPECT_EQ(engine::AppSettings::exitCode, 0);
+    EXPECT_EQ(engine::AppSettings::exitCode, 1);
     EXPECT_NE(out.find(R"("rank":2,"seconds":300.0,)"), std::string::npos) << out;
-    EXPECT_NE(out.find(R"("finish_state":0,"coins_before":50,"coins_after":50,"abandoned":"timeout"})"), std::string::npos) << out;
+    EXPECT_NE(out.find(R"("finish_state":0,"coins_before":50,"coins_after":50,"choice":"","abandoned":"timeout"})"), std::string::npos) << out;
     EXPECT_NE(out.find(R"({"races":1,"wins":0,"mean_rank":2.00,)"), std::string::npos) << out;
     bool warned = false;
     for (const auto& line : game.logLines())

@@ -279,52 +279,102 @@ TEST_F(Season, ReplayingTheBonusLevelForcesItUntilThePlayerLeaves) {
 }
 
 // The autopilot as a user starts it: every line's season data follows from the one before.
-TEST(SeasonAutopilot, SeasonsAdvanceWithTheRaceResults) {
-    TempDir data;
-    const std::string cmd = std::string(DD_BINARY_DIR) + "/dashderby --headless --autoplay --races 6 --seed 1 --data-dir " + data.path() + " 2>/dev/null";
+struct AutopilotRace {
+    int level, racers, rank, season, stage, state, coinsBefore, coinsAfter;
+    std::string choice;
+};
+
+// Runs the game binary's autopilot; the exit status and its race lines.
+std::vector<AutopilotRace> RunAutopilot(const std::string& args, int* status, std::string* output) {
+    const std::string cmd = std::string(DD_BINARY_DIR) + "/dashderby --headless --autoplay " + args + " 2>/dev/null";
     FILE* pipe = popen(cmd.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
+    if (!pipe) return {};
     std::array<char, 4096> buffer{};
     std::string all;
     while (fgets(buffer.data(), buffer.size(), pipe)) all += buffer.data();
-    const int status = pclose(pipe);
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 0);
+    *status = pclose(pipe);
+    *output = all;
     std::istringstream in(all);
     const std::regex line(R"(\{"race":\d+,"level":(-?\d+),"racers":(\d),"rank":(\d),.*"season":(\d+),"stage":(\d+),"finish_state":([0-2]),)"
-                          R"("coins_before":(\d+),"coins_after":(\d+)(,"abandoned":"[a-z]+")?\})");
-    struct Race {
-        int level, racers, rank, season, stage, state, coinsBefore, coinsAfter;
-        bool abandoned;
-    };
-    std::vector<Race> races;
+                          R"re("coins_before":(\d+),"coins_after":(\d+),"choice":"([A-Za-z]+)"\})re");
+    std::vector<AutopilotRace> races;
     for (std::string text; std::getline(in, text);) {
         std::smatch m;
         if (!std::regex_match(text, m, line)) continue;
         races.push_back({std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4]), std::stoi(m[5]), std::stoi(m[6]),
-                         std::stoi(m[7]), std::stoi(m[8]), m[9].matched});
+                         std::stoi(m[7]), std::stoi(m[8]), m[9]});
     }
+    return races;
+}
+
+TEST(SeasonAutopilot, SeasonsAdvanceWithTheRaceResultsThroughTheScreens) {
+    TempDir data;
+    int status = 0;
+    std::string all;
+    const std::vector<AutopilotRace> races = RunAutopilot("--races 6 --seed 1 --data-dir " + data.path(), &status, &all);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << all;
     ASSERT_EQ(races.size(), 6u) << all;
     auto stagesIn = [](int season) { return season < 3 ? 1 : 2; };  // the default win points
     EXPECT_EQ(races[0].season, 1);
     EXPECT_EQ(races[0].stage, 0);
     int seasonsCompleted = 0;
     for (std::size_t i = 0; i < races.size(); ++i) {
-        const Race& r = races[i];
+        const AutopilotRace& r = races[i];
         SCOPED_TRACE(i + 1);
-        const int expected = r.abandoned || r.rank == r.racers ? 0 : r.stage + 1 < stagesIn(r.season) ? 1 : 2;
+        const int expected = r.rank == r.racers ? 0 : r.stage + 1 < stagesIn(r.season) ? 1 : 2;
         EXPECT_EQ(r.state, expected);
+        // The way on that the finish screen offers for the result (or the exit when a free skin waits).
+        const char* wanted = r.state == 0 ? "TryAgainButton" : r.state == 1 ? "NextLevelButton" : "CompleteSeasonButton";
+        EXPECT_TRUE(r.choice == wanted || r.choice == "ExitButton") << r.choice;
         EXPECT_EQ(r.racers, stagesIn(r.season) - r.stage + 1);  // one opponent fewer each stage
-        EXPECT_EQ(r.coinsAfter - r.coinsBefore, TLX::BonusLevelOn ? 0 : GameManager::GetEarnedGoldCountForRank(r.rank, r.racers));
+        // The rank's coins, plus the dial's 250 or nothing when the way on pays.
+        const int earned = TLX::BonusLevelOn ? 0 : GameManager::GetEarnedGoldCountForRank(r.rank, r.racers);
+        const int paid = r.coinsAfter - r.coinsBefore - earned;
+        if (r.state == 0 || r.choice == "ExitButton")
+            EXPECT_EQ(paid, 0);
+        else
+            EXPECT_TRUE(paid == 0 || paid == 250) << paid;
         seasonsCompleted += r.state == 2 ? 1 : 0;
         if (i + 1 == races.size()) break;
-        const Race& next = races[i + 1];
+        const AutopilotRace& next = races[i + 1];
         EXPECT_EQ(next.coinsBefore, r.coinsAfter);
         EXPECT_EQ(next.season, r.season + (r.state == 2 ? 1 : 0));
         EXPECT_EQ(next.stage, r.state == 1 ? r.stage + 1 : r.state == 2 ? 0 : r.stage);
         EXPECT_EQ(next.level == r.level, r.state != 2);  // a season is raced on one level
     }
     EXPECT_GE(seasonsCompleted, 1);
+}
+
+TEST(SeasonAutopilot, ASecondRunOnTheSameDataContinuesTheProgress) {
+    TempDir data;
+    int status = 0;
+    std::string all;
+    const auto first = RunAutopilot("--races 30 --seed 2 --data-dir " + data.path(), &status, &all);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << all;
+    ASSERT_EQ(first.size(), 30u) << all;
+    const AutopilotRace& last = first.back();
+    EXPECT_GT(last.season + (last.state == 2 ? 1 : 0), first.front().season);
+    const std::string completed = [&] {
+        engine::PlayerPrefs::Open(data.path());
+        std::string text = engine::PlayerPrefs::GetString("CompletedLevels", "");
+        engine::PlayerPrefs::Close();
+        return text;
+    }();
+    EXPECT_NE(completed, "");
+
+    const auto second = RunAutopilot("--races 1 --seed 3 --data-dir " + data.path(), &status, &all);
+    ASSERT_EQ(second.size(), 1u) << all;
+    const AutopilotRace& resumed = second.front();
+    EXPECT_EQ(resumed.season, last.season + (last.state == 2 ? 1 : 0));
+    EXPECT_EQ(resumed.stage, last.state == 1 ? last.stage + 1 : last.state == 2 ? 0 : last.stage);
+    EXPECT_EQ(resumed.coinsBefore, last.coinsAfter);
+    // The completed levels were kept: the second run only adds to them.
+    engine::PlayerPrefs::Open(data.path());
+    const std::string after = engine::PlayerPrefs::GetString("CompletedLevels", "");
+    engine::PlayerPrefs::Close();
+    EXPECT_EQ(after.rfind(completed, 0), 0u) << after;
 }
 
 }  // namespace
