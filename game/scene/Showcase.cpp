@@ -94,8 +94,8 @@ private:
     float readyAt_ = -1;
 };
 
-// Plays the real game to a finish: one race of season 3 (three racers), ended the way a race
-// ends, the player first with two lives left or last behind both bots.
+// Plays the real game to a finish: one race of season 3 (three racers), started through the
+// search and the countdown and ended the way a race ends, the player first with two lives left or last behind both bots.
 class FinishStaging : public engine::Component {
 public:
     bool won = true;
@@ -106,10 +106,10 @@ public:
         if (since_ < 0) since_ = engine::Time::time();
         const float t = engine::Time::time() - since_;
         if (step_ == 0 && t > 0.2f) {
+            // Through the search screen and the countdown, as in play.
             race->StartSearching(false);
-            race->StartGame();
             step_ = 1;
-        } else if (step_ == 1 && t > 0.5f) {
+        } else if (step_ == 1 && race->isGameStarted) {
             const int last = LevelManager::Instance ? static_cast<int>(LevelManager::Instance->_stages.size()) - 1 : 0;
             for (const auto& ref : race->GetActiveActors()) {
                 TLX_ActorControllerBase* racer = ref.get();
