@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <unordered_map>
 #include <vector>
 
@@ -164,6 +165,58 @@ float Font::Advance(char32_t cp, float size) const {
         it = impl_->advances.emplace(cp, static_cast<float>(adv)).first;
     }
     return it->second * impl_->Scale(size);
+}
+
+void Font::RasteriseLine(std::string_view text, float pixelSize, int& width, int& height, std::vector<float>& alpha) const {
+    const float scale = stbtt_ScaleForMappingEmToPixels(&impl_->info, pixelSize);
+    struct Placed {
+        int glyph;
+        float x;
+        int x0, y0, x1, y1;
+    };
+    std::vector<Placed> placed;
+    float pen = 0;
+    int prev = 0;
+    int left = std::numeric_limits<int>::max(), right = std::numeric_limits<int>::min();
+    int top = std::numeric_limits<int>::max(), bottom = std::numeric_limits<int>::min();
+    for (std::size_t i = 0; i < text.size();) {
+        const int glyph = stbtt_FindGlyphIndex(&impl_->info, static_cast<int>(NextCodepoint(text, i)));
+        if (prev) pen += scale * static_cast<float>(stbtt_GetGlyphKernAdvance(&impl_->info, prev, glyph));
+        int advance = 0, bearing = 0;
+        stbtt_GetGlyphHMetrics(&impl_->info, glyph, &advance, &bearing);
+        Placed p{glyph, pen, 0, 0, 0, 0};
+        const float frac = pen - std::floor(pen);
+        stbtt_GetGlyphBitmapBoxSubpixel(&impl_->info, glyph, scale, scale, frac, 0, &p.x0, &p.y0, &p.x1, &p.y1);
+        if (p.x1 > p.x0 && p.y1 > p.y0) {
+            const int base = static_cast<int>(std::floor(pen));
+            left = std::min(left, base + p.x0);
+            right = std::max(right, base + p.x1);
+            top = std::min(top, p.y0);
+            bottom = std::max(bottom, p.y1);
+            placed.push_back(p);
+        }
+        pen += scale * static_cast<float>(advance);
+        prev = glyph;
+    }
+    width = height = 0;
+    alpha.clear();
+    if (placed.empty()) return;
+    width = right - left;
+    height = bottom - top;
+    alpha.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0.0f);
+    std::vector<unsigned char> bitmap;
+    for (const Placed& p : placed) {
+        const int gw = p.x1 - p.x0, gh = p.y1 - p.y0;
+        bitmap.assign(static_cast<std::size_t>(gw * gh), 0);
+        const float frac = p.x - std::floor(p.x);
+        stbtt_MakeGlyphBitmapSubpixel(&impl_->info, bitmap.data(), gw, gh, gw, scale, scale, frac, 0, p.glyph);
+        const int ox = static_cast<int>(std::floor(p.x)) + p.x0 - left, oy = p.y0 - top;
+        for (int y = 0; y < gh; ++y)
+            for (int x = 0; x < gw; ++x) {
+                float& dst = alpha[static_cast<std::size_t>(oy + y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(ox + x)];
+                dst = std::max(dst, bitmap[static_cast<std::size_t>(y * gw + x)] / 255.0f);
+            }
+    }
 }
 
 int Font::BucketFor(float pixelSize) {

@@ -40,6 +40,9 @@ public:
 
     // The bucket a drawn size bakes at, and a glyph of it, baked into the UI atlas on first use.
     static int BucketFor(float pixelSize);
+    // A line in this face at `pixelSize` pixels per em, cut to its ink, for pictures painted in
+    // code: coverage 0..1 per pixel, rows from the top; 0 x 0 when nothing has ink.
+    void RasteriseLine(std::string_view text, float pixelSize, int& width, int& height, std::vector<float>& alpha) const;
     // outline > 0: the glyph grown by that many bucket pixels (a round dilation), for outlines.
     static constexpr int kMaxOutline = 16;
     GlyphQuad Glyph(char32_t codepoint, int bucket, int outline = 0);

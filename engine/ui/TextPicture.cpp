@@ -2,21 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <limits>
-#include <unordered_map>
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wtype-limits"
-#define STB_TRUETYPE_IMPLEMENTATION
-#define STBTT_STATIC
-#include <stb/stb_truetype.h>
-#pragma GCC diagnostic pop
 
 #include "engine/core/Log.h"
 #include "engine/core/Reset.h"
@@ -34,22 +20,6 @@ float CoverageMask::At(int x, int y) const {
 namespace {
 
 // The font file's bytes by path: the UI's own font, read once.
-std::unordered_map<std::string, std::vector<unsigned char>>& FontBytes() {
-    static std::unordered_map<std::string, std::vector<unsigned char>> bytes;
-    return bytes;
-}
-const bool kReset = StaticResets::Register([] { FontBytes().clear(); });
-
-const std::vector<unsigned char>* LoadFont(const std::string& path) {
-    auto& cache = FontBytes();
-    if (auto it = cache.find(path); it != cache.end()) return it->second.empty() ? nullptr : &it->second;
-    std::ifstream in(path, std::ios::binary);
-    std::vector<unsigned char> data;
-    if (in) data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    auto& slot = cache[path] = std::move(data);
-    return slot.empty() ? nullptr : &slot;
-}
-
 // 5 x 7 block letters for when no font file exists, row by row from the top.
 const char* BlockGlyph(char32_t c) {
     switch (c) {
@@ -199,61 +169,12 @@ CoverageMask RasteriseText(const std::string& text, float pixelSize) {
         pixelSize = 128.0f;
     }
     const Font* font = Font::Get(FontStyle::Bold);
-    const std::vector<unsigned char>* bytes = font ? LoadFont(font->path()) : nullptr;
-    stbtt_fontinfo info{};
-    const int offset = bytes ? stbtt_GetFontOffsetForIndex(bytes->data(), 0) : -1;
-    if (!bytes || offset < 0 || !stbtt_InitFont(&info, bytes->data(), offset)) {
+    if (!font) {
         Log::Warning("TextPicture: no font to paint '" + text + "'; block letters are used");
         return BlockLetters(text, pixelSize);
     }
-    const float scale = stbtt_ScaleForMappingEmToPixels(&info, pixelSize);
-    struct Placed {
-        int glyph;
-        float x;
-        int x0, y0, x1, y1;
-    };
-    std::vector<Placed> placed;
-    float pen = 0;
-    int prev = 0;
-    int left = std::numeric_limits<int>::max(), right = std::numeric_limits<int>::min();
-    int top = std::numeric_limits<int>::max(), bottom = std::numeric_limits<int>::min();
-    for (std::size_t i = 0; i < text.size();) {
-        const int glyph = stbtt_FindGlyphIndex(&info, static_cast<int>(NextCodepoint(text, i)));
-        if (prev) pen += scale * static_cast<float>(stbtt_GetGlyphKernAdvance(&info, prev, glyph));
-        int advance = 0, bearing = 0;
-        stbtt_GetGlyphHMetrics(&info, glyph, &advance, &bearing);
-        Placed p{glyph, pen, 0, 0, 0, 0};
-        const float frac = pen - std::floor(pen);
-        stbtt_GetGlyphBitmapBoxSubpixel(&info, glyph, scale, scale, frac, 0, &p.x0, &p.y0, &p.x1, &p.y1);
-        if (p.x1 > p.x0 && p.y1 > p.y0) {
-            const int base = static_cast<int>(std::floor(pen));
-            left = std::min(left, base + p.x0);
-            right = std::max(right, base + p.x1);
-            top = std::min(top, p.y0);
-            bottom = std::max(bottom, p.y1);
-            placed.push_back(p);
-        }
-        pen += scale * static_cast<float>(advance);
-        prev = glyph;
-    }
     CoverageMask m;
-    if (placed.empty()) return m;
-    m.width = right - left;
-    m.height = bottom - top;
-    m.alpha.assign(static_cast<std::size_t>(m.width) * static_cast<std::size_t>(m.height), 0.0f);
-    std::vector<unsigned char> bitmap;
-    for (const Placed& p : placed) {
-        const int gw = p.x1 - p.x0, gh = p.y1 - p.y0;
-        bitmap.assign(static_cast<std::size_t>(gw * gh), 0);
-        const float frac = p.x - std::floor(p.x);
-        stbtt_MakeGlyphBitmapSubpixel(&info, bitmap.data(), gw, gh, gw, scale, scale, frac, 0, p.glyph);
-        const int ox = static_cast<int>(std::floor(p.x)) + p.x0 - left, oy = p.y0 - top;
-        for (int y = 0; y < gh; ++y)
-            for (int x = 0; x < gw; ++x) {
-                float& dst = m.alpha[static_cast<std::size_t>(oy + y) * static_cast<std::size_t>(m.width) + static_cast<std::size_t>(ox + x)];
-                dst = std::max(dst, bitmap[static_cast<std::size_t>(y * gw + x)] / 255.0f);
-            }
-    }
+    font->RasteriseLine(text, pixelSize, m.width, m.height, m.alpha);
     return m;
 }
 
