@@ -478,6 +478,24 @@ engine::GameObject* SpawnCharacter(engine::Scene& scene, int characterId, engine
     return scene.Instantiate(CharacterPrefab(characterId), parent);
 }
 
+std::vector<engine::Ref<TLX_CharacterBase>> SpawnModels(engine::Scene& scene, engine::Transform& root) {
+    std::vector<engine::Ref<TLX_CharacterBase>> models;
+    std::shared_ptr<engine::Material> shirt;
+    for (int id = 0; id < kCharacterCount; ++id) {
+        engine::GameObject* m = SpawnCharacter(scene, id, &root);
+        auto* model = m ? m->GetComponent<TLX_CharacterBase>() : nullptr;
+        if (!model) continue;
+        const auto own = model->meshRenderer ? model->meshRenderer->sharedMaterial() : nullptr;
+        if (!shirt) shirt = own;
+        if (own)
+            for (const auto& r : model->renderers)
+                if (r && r->sharedMaterial() == own) r->SetSharedMaterial(shirt);
+        m->SetActive(id == 0);
+        models.emplace_back(model);
+    }
+    return models;
+}
+
 }  // namespace Characters
 
 // ---- showcase ---------------------------------------------------------------------------------

@@ -6,12 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Scene.h"
+#include "engine/core/Engine.h"
 #include "engine/math/Color.h"
 
 namespace engine {
 class Texture;
 }
+class TLX_CharacterBase;
 
 namespace Characters {
 
@@ -44,6 +45,9 @@ std::string CharacterName(int characterId);
 engine::PrefabRef CharacterPrefab(int characterId);
 // Instantiates a model under `parent` (or at the scene's top level).
 engine::GameObject* SpawnCharacter(engine::Scene& scene, int characterId, engine::Transform* parent = nullptr);
+// The four models under `root` as a racer carries them: the first one shown, all wearing one
+// shirt material (the first model's), so a shirt change shows on whichever model is selected.
+std::vector<engine::Ref<TLX_CharacterBase>> SpawnModels(engine::Scene& scene, engine::Transform& root);
 
 // The layer matrix the models rely on; the prefabs apply it as they build.
 void ConfigureLayers();

@@ -22,26 +22,12 @@ namespace {
 
 using engine::Color;
 
-// The racer's root with its body and the four models; every model wears the racer's one shirt
-// material, so a shirt change shows on whichever model is selected.
+// The racer's root with its body and the four models.
 template <class T>
 T* MakeRacer(engine::Scene& scene, const std::string& name, Color skinColor) {
     engine::GameObject* root = scene.CreateGameObject(name);
     root->AddComponent<engine::Rigidbody>()->SetIsKinematic(true);
-    std::vector<engine::Ref<TLX_CharacterBase>> models;
-    std::shared_ptr<engine::Material> shirt;
-    for (int id = 0; id < Characters::kCharacterCount; ++id) {
-        engine::GameObject* m = Characters::SpawnCharacter(scene, id, &root->transform());
-        auto* model = m->GetComponent<TLX_CharacterBase>();
-        if (!model) continue;
-        const auto own = model->meshRenderer ? model->meshRenderer->sharedMaterial() : nullptr;
-        if (!shirt) shirt = own;
-        if (own)
-            for (const auto& r : model->renderers)
-                if (r && r->sharedMaterial() == own) r->SetSharedMaterial(shirt);
-        m->SetActive(id == 0);
-        models.emplace_back(model);
-    }
+    const std::vector<engine::Ref<TLX_CharacterBase>> models = Characters::SpawnModels(scene, root->transform());
     T* racer = root->AddComponent<T>();
     racer->characters = models;
     racer->playerData.skinColor = skinColor;

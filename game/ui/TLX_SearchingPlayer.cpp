@@ -93,20 +93,7 @@ TLX_SearchingPlayer* BuildSearchingPlayer(engine::Scene& scene, engine::Transfor
     // carries them, turned to face the viewer.
     engine::GameObject* root = scene.CreateGameObject("Mannequin", &slotObject->transform());
     root->transform().SetLocalRotation(engine::Quaternion::Euler(0, 180, 0));
-    std::vector<engine::Ref<TLX_CharacterBase>> models;
-    std::shared_ptr<engine::Material> shirt;
-    for (int id = 0; id < Characters::kCharacterCount; ++id) {
-        engine::GameObject* m = Characters::SpawnCharacter(scene, id, &root->transform());
-        auto* model = m ? m->GetComponent<TLX_CharacterBase>() : nullptr;
-        if (!model) continue;
-        const auto own = model->meshRenderer ? model->meshRenderer->sharedMaterial() : nullptr;
-        if (!shirt) shirt = own;
-        if (own)
-            for (const auto& r : model->renderers)
-                if (r && r->sharedMaterial() == own) r->SetSharedMaterial(shirt);
-        m->SetActive(id == 0);
-        models.emplace_back(model);
-    }
+    const std::vector<engine::Ref<TLX_CharacterBase>> models = Characters::SpawnModels(scene, root->transform());
     // Display only: nothing of it collides, falls or casts onto the course it floats over.
     for (auto* collider : root->GetComponentsInChildren<engine::Collider>(true))
         collider->SetEnabled(false);
