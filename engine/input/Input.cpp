@@ -87,8 +87,10 @@ Vector2 Centre() { return {S().width * 0.5f, S().height * 0.5f}; }
 void UpdateTouch() {
     State& s = S();
     if (s.phase == TouchPhase::Ended || s.phase == TouchPhase::Canceled) s.source = Source::None;
-    const bool spaceHeld = Contains(s.held, KeyCode::Space);
-    const bool spacePressed = Contains(s.down, KeyCode::Space);
+    // While text is typed the space bar is a character, not a finger.
+    const bool typing = s.textInput;
+    const bool spaceHeld = !typing && Contains(s.held, KeyCode::Space);
+    const bool spacePressed = !typing && Contains(s.down, KeyCode::Space);
     if ((s.spent == Source::Mouse && !s.mouseHeld[0]) || (s.spent == Source::Space && !spaceHeld))
         s.spent = Source::None;
     if (s.cancel) {

@@ -127,12 +127,20 @@ void EventSystem::SetHovered(Component* handler, const PointerEventData& data) {
 }
 
 void EventSystem::Process(int screenWidth, int screenHeight) {
-    const Vector3 m = Input::mousePosition();
+    // The pointer is the first touch (the left button, or the space bar at the screen's centre,
+    // as a finger); without one, the mouse hovers.
     PointerEventData d;
-    d.position = {m.x, m.y};
+    bool down = false, up = false;
+    if (Input::touchCount() > 0) {
+        const Touch t = Input::GetTouch(0);
+        d.position = t.position;
+        down = t.phase == TouchPhase::Began;
+        up = t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;
+    } else {
+        const Vector3 m = Input::mousePosition();
+        d.position = {m.x, m.y};
+    }
     d.delta = d.position - lastPointer_;
-    const bool down = Input::GetMouseButtonDown(0);
-    const bool up = Input::GetMouseButtonUp(0);
     // An idle pointer over nothing has nothing to route: headless races skip the layout.
     const bool moved = d.delta.x != 0 || d.delta.y != 0;
     const bool resized = screenWidth != lastW_ || screenHeight != lastH_;

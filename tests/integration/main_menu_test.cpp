@@ -12,6 +12,7 @@
 #include "game/progression/SeasonManager.h"
 #include "game/progression/TLX_FirebaseController.h"
 #include "game/race/GamePlayManager.h"
+#include "game/race/PlayerController.h"
 #include "game/ui/TLX_MainMenuUi.h"
 #include "game/ui/TLX_ProgressBarScript.h"
 #include "game/ui/TLX_UiManager.h"
@@ -154,6 +155,37 @@ TEST_F(MainMenu, TheSeasonBarShowsWhenNoBonusLevelIsNextAndTheTitleWhenOneBecome
     screens().ShowPanel(UiPanelType::Settings);  // hidden: the check runs all the same
     EXPECT_TRUE(TitleShown());
     EXPECT_FALSE(BarShown());
+}
+
+}  // namespace
+
+namespace {
+
+// The desktop build plays from the keyboard too: the space bar is the finger at the screen's
+// middle, through the same UI routing as a press.
+TEST_F(MainMenu, TheSpaceBarStartsARaceAndRunsButTypesWhileTheNicknameIsEdited) {
+    Start();
+    game.Tap(Rect("NickNameInputField"));
+    ASSERT_TRUE(menu().nickNameInputField->isFocused());
+    Key(game, engine::KeyCode::Space);
+    EXPECT_EQ(screens()._currentPanelType, UiPanelType::MainPanel);  // a character, not a tap
+    Key(game, engine::KeyCode::Return);
+    ASSERT_FALSE(menu().nickNameInputField->isFocused());
+
+    Key(game, engine::KeyCode::Space);
+    ASSERT_EQ(screens()._currentPanelType, UiPanelType::SearchPanel);
+    ASSERT_TRUE(game.RunUntil([] { return GamePlayManager::Instance->isGameStarted; }, 10));
+    PlayerController& player = *PlayerController::Instance;
+    const float before = player.CompletedPathLength();
+    engine::Input::SimulateKey(engine::KeyCode::Space, true);
+    game.Seconds(1.0f);
+    const float held = player.CompletedPathLength();
+    EXPECT_GT(held - before, 1.0f);
+    engine::Input::SimulateKey(engine::KeyCode::Space, false);
+    game.Seconds(0.5f);
+    const float released = player.CompletedPathLength();
+    game.Seconds(0.5f);
+    EXPECT_NEAR(player.CompletedPathLength(), released, 0.05f);  // let go: the runner stands
 }
 
 }  // namespace
