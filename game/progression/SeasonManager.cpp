@@ -151,6 +151,10 @@ bool SeasonManager::ShouldGoBonusLevel() {
     if (!next) {
         // Without a positive interval the search never reaches `last`.
         if (bonusLevelFrequency <= 0) {
+            // Asked at every screen change: said once for the same values.
+            const std::pair<int, int> values{bonusLevelFrequency, last};
+            if (frequencyWarnedFor_ == values) return false;
+            frequencyWarnedFor_ = values;
             engine::Log::Warning("Bonus level frequency is " + std::to_string(bonusLevelFrequency) +
                                  "; no further bonus level after season " + std::to_string(last));
             return false;

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Engine.h"
@@ -55,6 +56,7 @@ private:
     void Unsubscribe();
 
     engine::Ref<GamePlayManager> race_;
+    std::optional<std::pair<int, int>> frequencyWarnedFor_;
     int levelCompletedToken_ = 0;
     int bonusCompletedToken_ = 0;
     int gameInitializedToken_ = 0;

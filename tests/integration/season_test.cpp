@@ -257,7 +257,14 @@ TEST_F(Season, BadScheduleValuesAreReportedAndStopTheSearch) {
     SeasonManager::SetCurrentSeason(6);
     SeasonManager::SetLastPlayedBonusLevelSeason(3);
     EXPECT_FALSE(SeasonManager::Instance().ShouldGoBonusLevel());
-    EXPECT_TRUE(game.Logged(LogLevel::Warning, "Bonus level frequency is 0; no further bonus level after season 3"));
+    const char* warning = "Bonus level frequency is 0; no further bonus level after season 3";
+    EXPECT_EQ(game.CountLogged(LogLevel::Warning, warning), 1);
+    // Asked again at every screen change: the same values are not reported again.
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(SeasonManager::Instance().ShouldGoBonusLevel());
+    EXPECT_EQ(game.CountLogged(LogLevel::Warning, warning), 1);
+    SeasonManager::SetLastPlayedBonusLevelSeason(4);
+    EXPECT_FALSE(SeasonManager::Instance().ShouldGoBonusLevel());
+    EXPECT_TRUE(game.Logged(LogLevel::Warning, "Bonus level frequency is 0; no further bonus level after season 4"));
 }
 
 TEST_F(Season, ReplayingTheBonusLevelForcesItUntilThePlayerLeaves) {
