@@ -17,6 +17,7 @@ bool Component::isActiveAndEnabled() const { return enabled_ && gameObject_->act
 void Component::SetEnabled(bool on) {
     if (enabled_ == on) return;
     enabled_ = on;
+    if (on) ++Scene::activationEpoch;
     if (!awoken_ || !gameObject_->activeInHierarchy()) return;
     if (on && !enableCalled_) {
         enableCalled_ = true;

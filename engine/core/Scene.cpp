@@ -76,6 +76,7 @@ void Scene::Register(Component* component) {
 void Scene::Wake(Component* c) {
     if (c->awoken_) return;
     c->awoken_ = true;
+    ++activationEpoch;
     c->Awake();
     if (!c->destroyQueued_ && c->enabled_ && c->gameObject_->activeInHierarchy() && !c->enableCalled_) {
         c->enableCalled_ = true;
@@ -126,6 +127,8 @@ std::vector<GameObject*> Scene::FindGameObjectsWithTag(const std::string& tag) c
 
 void Scene::RunPendingStarts() {
     if (pendingStart_.empty()) return;
+    if (scannedEpoch_ == activationEpoch && scannedPending_ == pendingStart_.size()) return;
+    const std::uint64_t epoch = activationEpoch;
     std::size_t keep = 0;
     // Index loop: a Start may add components; those start in this pass too.
     for (std::size_t i = 0; i < pendingStart_.size(); ++i) {
@@ -139,6 +142,9 @@ void Scene::RunPendingStarts() {
         }
     }
     pendingStart_.resize(keep);
+    // A change during the pass (a Start activating something) scans again next time.
+    scannedEpoch_ = epoch;
+    scannedPending_ = pendingStart_.size();
 }
 
 void Scene::FixedSteps(float scaledDelta) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 // Owns every object of the running game and runs the frame in its fixed order.
 #include <functional>
 #include <memory>
@@ -30,6 +31,8 @@ struct FrameHooks {
 
 class Scene {
 public:
+    // Bumped whenever a component may have become able to start (woken, activated, enabled).
+    static inline std::uint64_t activationEpoch = 0;
     Scene();
     ~Scene();
     Scene(const Scene&) = delete;
@@ -98,6 +101,10 @@ private:
     std::vector<Component*> components_;  // registration order; null once destroyed
     std::vector<Component*> pendingAwake_;
     std::vector<Ref<Component>> pendingStart_;
+    // Most waiting components sit on inactive objects: the list is only scanned again once
+    // something woke, was activated or enabled, or joined it.
+    std::uint64_t scannedEpoch_ = ~std::uint64_t{0};
+    std::size_t scannedPending_ = 0;
     std::vector<Ref<GameObject>> destroyObjects_;
     std::vector<Ref<Component>> destroyComponents_;
     RoutineRunner routines_;

@@ -141,10 +141,11 @@ void EventSystem::Process(int screenWidth, int screenHeight) {
         d.position = {m.x, m.y};
     }
     d.delta = d.position - lastPointer_;
-    // An idle pointer over nothing has nothing to route: headless races skip the layout.
+    // A pointer that neither moved nor changed has nothing to route (a drag needs movement):
+    // headless races, and a finger held still to run, skip the layout.
     const bool moved = d.delta.x != 0 || d.delta.y != 0;
     const bool resized = screenWidth != lastW_ || screenHeight != lastH_;
-    if (!down && !up && !pointerDown_ && !moved && !resized && !hovered_) return;
+    if (!down && !up && !moved && !resized && (pointerDown_ || !hovered_)) return;
     LayoutAll(screenWidth, screenHeight);
     lastPointer_ = d.position;
     d.pressPosition = pressPosition_;
