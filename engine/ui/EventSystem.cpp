@@ -182,7 +182,8 @@ const std::vector<OverlayBatch>& EventSystem::BuildDrawList(int screenWidth, int
     UiMesh mesh(batches_);
     for (Canvas* c : canvases_)
         for (RectTransform* rt : c->drawOrder())
-            if (Graphic* g = rt->graphic(); g && g->enabled()) g->Populate(mesh);
+            // Hidden screens (a panel's group at alpha 0) cost nothing to draw.
+            if (Graphic* g = rt->graphic(); g && g->enabled() && rt->groupAlpha() > 0) g->Populate(mesh);
     mesh.Finish();
     // Glyphs and shapes baked while building reach their texture once, before anything draws.
     UiAtlas::Flush();
