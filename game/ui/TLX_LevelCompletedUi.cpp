@@ -444,7 +444,7 @@ void TLX_LevelCompletedUi::UpdateFinishUi(LevelRef, int rank) {
 
     const GamePlayManager* race = GamePlayManager::Instance.get();
     const int earned = GameManager::GetEarnedGoldCountForRank(rank, race ? race->GetActivePlayerCount() : 0);
-    if (auto* t = earnedGoldText.get()) t->text = "+" + std::to_string(earned);
+    if (auto* t = earnedGoldText.get()) t->text = std::to_string(earned);
     SetShown(earnedGoldPanel.get(), earned > 0 && !TLX_FirebaseController::BonusLevelOn);
 
     engine::Ref<TLX_LevelCompletedUi> self(this);
@@ -870,8 +870,12 @@ TLX_LevelCompletedUi* BuildLevelCompletedUi(Scene& scene, Transform& canvas, con
     Image* coinRim = Picture(coin->transform(), "Rim", nullptr, {0, 0}, {60, 60});
     coinRim->shape = ImageShape::Ring;
     coinRim->color = UiTheme::coinShade;
-    Text* earned = UiFactory::Label(goldPill->transform(), "+0", 64, UiTheme::coin, TextAnchor::MiddleLeft);
-    earned->rectTransform()->Stretch(120, 20, 0, 0);
+    // The sign is its own label: the amount's text is the plain number.
+    Text* plus = UiFactory::Label(goldPill->transform(), "+", 64, UiTheme::coin, TextAnchor::MiddleLeft);
+    plus->raycastTarget = false;
+    plus->rectTransform()->Stretch(120, 170, 0, 0);
+    Text* earned = UiFactory::Label(goldPill->transform(), "0", 64, UiTheme::coin, TextAnchor::MiddleLeft);
+    earned->rectTransform()->Stretch(160, 20, 0, 0);
     ui->earnedGoldPanel = Ref<GameObject>(goldPill->gameObject());
     ui->earnedGoldText = Ref<Text>(earned);
 

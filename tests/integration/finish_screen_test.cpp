@@ -88,7 +88,7 @@ TEST_F(FinishScreen, AWonLevelShowsItsLivesAndTheNextButtonTwoSecondsAfterTheBar
     EXPECT_TRUE(bar.FillAnimRunning());
     EXPECT_FALSE(Active(ui().win.get()));  // nothing set up while the bar fills
     EXPECT_TRUE(ui().earnedGoldPanel->activeSelf());
-    EXPECT_EQ(ui().earnedGoldText->text, "+50");  // first of three
+    EXPECT_EQ(ui().earnedGoldText->text, "50");  // first of three
     ASSERT_TRUE(game.RunUntil([&] {
         LayOut();  // as a drawn frame would, so the marker reads the bar's new segment
         return !bar.FillAnimRunning();
