@@ -89,37 +89,6 @@ private:
     bool dirty_ = false;
 };
 
-// Whether a component overrides Component::OnAnimatorMove. C++ cannot ask this directly; under
-// the Itanium C++ ABI (gcc, clang) a pointer to a virtual member holds its vtable offset, so
-// the object's vtable slot can be compared with that of a plain Component.
-std::size_t AnimatorMoveSlot() {
-    void (Component::*pmf)() = &Component::OnAnimatorMove;
-    struct Rep {
-        std::ptrdiff_t ptr;
-        std::ptrdiff_t adj;
-    } rep;
-    static_assert(sizeof(pmf) == sizeof(Rep), "unexpected member pointer layout");
-    std::memcpy(&rep, &pmf, sizeof rep);
-#if defined(__arm__) || defined(__aarch64__)
-    const std::ptrdiff_t offset = rep.ptr;  // ARM keeps the virtual flag in adj
-#else
-    const std::ptrdiff_t offset = rep.ptr - 1;  // the low bit marks a virtual member
-#endif
-    return static_cast<std::size_t>(offset) / sizeof(void*);
-}
-
-const void* VtableEntry(const Component& c, std::size_t slot) {
-    const void* const* vtable = nullptr;
-    std::memcpy(&vtable, static_cast<const void*>(&c), sizeof vtable);
-    return vtable[slot];
-}
-
-bool OverridesAnimatorMove(const Component& c) {
-    static const std::size_t slot = AnimatorMoveSlot();
-    static const Component plain;
-    return VtableEntry(c, slot) != VtableEntry(plain, slot);
-}
-
 std::string Quoted(std::string_view name, int id) {
     return name.empty() ? "id " + std::to_string(id) : "'" + std::string(name) + "'";
 }
@@ -622,7 +591,7 @@ void Animator::RefreshReceivers() {
     receivers_.clear();
     for (const auto& c : owned) {
         components_.push_back(c.get());
-        if (c.get() != this && OverridesAnimatorMove(*c)) receivers_.push_back(c.get());
+        if (c.get() != this && !c->TakesNoAnimatorMove()) receivers_.push_back(c.get());
     }
 }
 
@@ -633,12 +602,18 @@ void Animator::HandleRootMotion(float dt) {
     deltaRotation_ = Quaternion::AngleAxis(accum_.rootTurnSpeed * dt, tr.up());
     if (!applyRootMotion) return;
     RefreshReceivers();
+    // A component without its own OnAnimatorMove learns so on its first call and is dropped.
     bool handled = false;
+    bool dropped = false;
     for (Component* c : receivers_) {
         if (!c->isActiveAndEnabled()) continue;
-        handled = true;
         c->OnAnimatorMove();
+        if (c->TakesNoAnimatorMove())
+            dropped = true;
+        else
+            handled = true;
     }
+    if (dropped) std::erase_if(receivers_, [](Component* c) { return c->TakesNoAnimatorMove(); });
     if (handled) return;
     if (deltaPosition_.sqrMagnitude() > 0) tr.SetPosition(tr.position() + deltaPosition_);
     if (accum_.rootTurnSpeed != 0) tr.SetRotation(deltaRotation_ * tr.rotation());

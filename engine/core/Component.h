@@ -46,14 +46,19 @@ public:
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
-    virtual void FixedUpdate() {}
-    virtual void Update() {}
-    virtual void LateUpdate() {}
+    // The base versions only note that this component has no such step, so the frame loop
+    // skips it from then on (most components have none): an override must not call them.
+    virtual void FixedUpdate() { emptySteps_ |= kNoFixedUpdate; }
+    virtual void Update() { emptySteps_ |= kNoUpdate; }
+    virtual void LateUpdate() { emptySteps_ |= kNoLateUpdate; }
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
     virtual void OnCollisionEnter(const Collision&) {}
     virtual void OnTriggerEnter(Collider&) {}
-    virtual void OnAnimatorMove() {}
+    // As the steps above: the base only notes that this component takes no root motion.
+    virtual void OnAnimatorMove() { emptySteps_ |= kNoAnimatorMove; }
+    // Whether a call reached the base OnAnimatorMove, so the component takes no root motion.
+    bool TakesNoAnimatorMove() const { return (emptySteps_ & kNoAnimatorMove) != 0; }
 
 private:
     friend class GameObject;
@@ -64,6 +69,8 @@ private:
     bool started_ = false;
     bool enableCalled_ = false;  // OnEnable ran without a matching OnDisable
     bool destroyQueued_ = false;
+    static constexpr unsigned char kNoFixedUpdate = 1, kNoUpdate = 2, kNoLateUpdate = 4, kNoAnimatorMove = 8;
+    unsigned char emptySteps_ = 0;
 };
 
 }  // namespace engine

@@ -162,7 +162,8 @@ void Scene::FixedSteps(float scaledDelta) {
         Time::inFixedStep_ = true;
         for (std::size_t i = 0; i < components_.size(); ++i) {
             Component* c = components_[i];
-            if (c && c->started_ && c->enabled_ && c->gameObject_->activeInHierarchy_) c->FixedUpdate();
+            if (c && !(c->emptySteps_ & Component::kNoFixedUpdate) && c->started_ && c->enabled_ && c->gameObject_->activeInHierarchy_)
+                c->FixedUpdate();
         }
         hooks.physicsStep.Raise(step);
         ++Time::fixedStepCount_;
@@ -187,13 +188,15 @@ void Scene::Frame(float unscaledDelta) {
     FixedSteps(scaled);
     for (std::size_t i = 0; i < components_.size(); ++i) {
         Component* c = components_[i];
-        if (c && c->started_ && c->enabled_ && c->gameObject_->activeInHierarchy_) c->Update();
+        if (c && !(c->emptySteps_ & Component::kNoUpdate) && c->started_ && c->enabled_ && c->gameObject_->activeInHierarchy_)
+            c->Update();
     }
     routines_.ResumeFrame();
     hooks.animate.Raise();
     for (std::size_t i = 0; i < components_.size(); ++i) {
         Component* c = components_[i];
-        if (c && c->started_ && c->enabled_ && c->gameObject_->activeInHierarchy_) c->LateUpdate();
+        if (c && !(c->emptySteps_ & Component::kNoLateUpdate) && c->started_ && c->enabled_ && c->gameObject_->activeInHierarchy_)
+            c->LateUpdate();
     }
     hooks.render.Raise();
     routines_.ResumeEndOfFrame();
