@@ -99,7 +99,11 @@ bool Autopilot::TapObject(const std::string& name) {
     if (lastTap_ >= 0 && now - lastTap_ < kTapInterval) return false;
     engine::RectTransform* rt = Tappable(scene(), name);
     if (!rt) return false;
-    SetPressed(false);
+    if (pressed_) {
+        // The running finger lifts first: a lift and a press in one frame would not be a tap.
+        SetPressed(false);
+        return false;
+    }
     const engine::Rect r = rt->screenRect();
     tapAt_ = {r.x + r.width * 0.5f, r.y + r.height * 0.5f};
     engine::Input::SimulatePointer(true, tapAt_.x, tapAt_.y);

@@ -12,6 +12,8 @@
 #include "engine/core/Engine.h"
 #include "game/progression/TLX_FirebaseController.h"
 #include "game/race/Autopilot.h"
+#include "game/race/GamePlayManager.h"
+#include "game/race/PlayerController.h"
 #include "integration/GameHarness.h"
 
 using testing_support::GameHarness;
@@ -87,6 +89,34 @@ TEST(RaceAutopilot, ARaceThatCannotFinishEndsTheRunAtTheTimeLimitAsAFailure) {
 
 TEST(RaceAutopilot, ABadRaceCountIsRefused) {
     for (const char* bad : {"--races 0", "--races x"}) EXPECT_EQ(Autoplay(bad).exitCode, 2) << bad;
+}
+
+}  // namespace
+
+namespace {
+
+// A third fall brings the revive offer: without an advertisement the autopilot declines it by
+// its button, the race runs out behind the lose view and the finish screen's try again follows.
+TEST(RaceAutopilot, DeclinesTheReviveOfferAndRetriesFromTheFinishScreen) {
+    GameHarness game;
+    game.Boot([&] { game.scene().CreateGameObject("Autopilot")->AddComponent<Autopilot>()->races = 1; });
+    ASSERT_TRUE(game.RunUntil([] { return GamePlayManager::Instance && GamePlayManager::Instance->isGameStarted; }, 20));
+    PlayerController& player = *PlayerController::Instance;
+    for (int fall = 0; fall < 3; ++fall) {
+        ASSERT_TRUE(game.RunUntil([&] { return player.IsActive; }, 5));
+        player.Fail({0, 0, 0});
+    }
+    ASSERT_TRUE(player.IsRevivePanelTrue);
+    // Declined by its button within a few frames, long before the offer's ring runs out.
+    EXPECT_TRUE(game.RunUntil([&] { return !player.IsRevivePanelTrue; }, 0.25f));
+    testing::internal::CaptureStdout();
+    const bool ended = game.RunUntil([] { return engine::AppSettings::quitRequested; }, Autopilot::kRaceTimeLimit);
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(ended) << out;
+    EXPECT_EQ(engine::AppSettings::exitCode, 0) << out;
+    EXPECT_NE(out.find(R"("rank":2,)"), std::string::npos) << out;
+    EXPECT_NE(out.find(R"("finish_state":0,)"), std::string::npos) << out;
+    EXPECT_NE(out.find(R"("choice":"TryAgainButton"})"), std::string::npos) << out;
 }
 
 }  // namespace
