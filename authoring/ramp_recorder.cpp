@@ -12,6 +12,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/physics/Physics.h"
+#include "engine/physics/Rigidbody.h"
 #include "game/course/PhysicsSimulation.h"
 #include "game/course/StageComponents.h"
 #include "game/course/TemplateLoader.h"
@@ -78,6 +79,11 @@ int main(int argc, char** argv) {
     if (!sim || !sim->testPlayer) {
         engine::Log::Error("dd_ramp_recorder: the PhysicsSimulation of " + stage + " has no test body (testPlayer)");
         return 1;
+    }
+    // The shipped stage keeps its test body switched off so racers never meet it.
+    if (engine::GameObject* body = sim->testPlayer->gameObject(); !body->activeSelf()) {
+        body->SetActive(true);
+        engine::Physics::SyncTransforms();
     }
     sim->SliderSimulation();
 

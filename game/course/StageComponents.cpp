@@ -389,6 +389,7 @@ Applier ParseZipline(Fields& f) {
     const std::string start = f.Path("startPosition", true);
     const std::string finish = f.Path("finishPosition", true);
     const float speed = f.Float("speed", 4.0f);
+    if (!(speed > 0)) f.ctx().Error("speed", "must be positive (units per second along the line)");
     return [=](GameObject& go, BuildContext& ctx) {
         auto* z = go.AddComponent<qo_data>();
         z->speed = speed;
@@ -455,6 +456,7 @@ void RegisterStageComponents() {
     ComponentRegistry::Register("ObstacleTransparencyCheckPoint", ParseCheckPoint);
     ComponentRegistry::Register("qo_data", ParseZipline);
     ComponentRegistry::Register("PhysicsSimulation", ParseSimulation);
+    RegisterPathTraversalComponents();
 }
 
 }  // namespace Course

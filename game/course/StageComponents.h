@@ -4,5 +4,7 @@ namespace Course {
 
 // Registers the loaders of every component a stage template may carry. Safe to call often.
 void RegisterStageComponents();
+// The rope and the checks of the path-traversal stretches (ramp, zipline, rope).
+void RegisterPathTraversalComponents();
 
 }  // namespace Course

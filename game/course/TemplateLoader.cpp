@@ -252,6 +252,19 @@ const ComponentParser* ComponentRegistry::Find(const std::string& type) {
     return it == registry().end() ? nullptr : &it->second;
 }
 
+namespace {
+std::vector<TemplateCheck>& checks() {
+    static std::vector<TemplateCheck> list;
+    return list;
+}
+}  // namespace
+
+void ComponentRegistry::RegisterCheck(TemplateCheck check) { checks().push_back(std::move(check)); }
+
+void ComponentRegistry::RunChecks(const Json& root, const std::string& name) {
+    for (const auto& check : checks()) check(root, name);
+}
+
 std::vector<std::string> ComponentRegistry::Types() {
     std::vector<std::string> out;
     for (const auto& [name, parser] : registry()) out.push_back(name);
@@ -401,6 +414,7 @@ engine::PrefabRef TemplateLoader::LoadJson(const Json& root, const std::string& 
         engine::Log::Error(text);
         return nullptr;
     }
+    ComponentRegistry::RunChecks(root, name);
     auto prefab = std::make_shared<engine::Prefab>();
     prefab->name = spec->name;
     prefab->build = [spec](engine::GameObject& rootObject) {

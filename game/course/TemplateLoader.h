@@ -103,12 +103,17 @@ private:
 
 using Applier = std::function<void(engine::GameObject&, BuildContext&)>;
 using ComponentParser = std::function<Applier(Fields&)>;
+// Looks at a whole template that parsed cleanly, for what needs more than one component (a
+// move stretch and the data its script reads). It logs what it finds; the template still loads.
+using TemplateCheck = std::function<void(const Json& root, const std::string& name)>;
 
 class ComponentRegistry {
 public:
     static void Register(const std::string& type, ComponentParser parser);
     static const ComponentParser* Find(const std::string& type);
     static std::vector<std::string> Types();
+    static void RegisterCheck(TemplateCheck check);
+    static void RunChecks(const Json& root, const std::string& name);
 };
 
 class TemplateLoader {

@@ -20,11 +20,15 @@
 #include "engine/render/Texture.h"
 #include "game/race/TLX_CharacterBase.h"
 #include "game/scene/World.h"
+#include "game/traversal/ClimbAnims.h"
 #include "game/traversal/DanceAnim.h"
+#include "game/traversal/RampAnim.h"
+#include "game/traversal/RopeAnim.h"
 #include "game/traversal/RunAnim.h"
 #include "game/traversal/qo_Anim_Manager.h"
 #include "game/traversal/qo_run_anim.h"
 #include "game/traversal/qo_skin_anim.h"
+#include "game/traversal/qo_z_anim.h"
 
 namespace Characters {
 namespace {
@@ -414,8 +418,23 @@ engine::PrefabRef MakePrefab(int id) {
         slide->runAnimSmoothness = 2.0f;
         slide->sliderRoadLayer = engine::Physics::DefaultRaycastLayers & ~((1 << kRacerLayer) | (1 << kRagdollLayer));
 
+        // The path traversals: each holds its pose or carries the racer over its stretch.
+        auto traversal = []<class T>(T* script, MoveType type, float start, float end) {
+            script->moveType = type;
+            script->layerIndex = static_cast<int>(type);
+            script->startDuration = start;
+            script->endDuration = end;
+            return script;
+        };
+        auto* climbForward = traversal(root.AddComponent<ClimbForwardAnim>(), MoveType::climbForward, 0.3f, 0.3f);
+        auto* climbUp = traversal(root.AddComponent<ClimbUpAnim>(), MoveType::climbUp, 0.25f, 0.3f);
+        auto* rope = traversal(root.AddComponent<RopeAnim>(), MoveType::rope, 0.3f, 0.3f);
+        auto* ramp = traversal(root.AddComponent<RampAnim>(), MoveType::ramp, 0.2f, 0.3f);
+        auto* zipline = traversal(root.AddComponent<qo_z_anim>(), MoveType::zipline, 0.3f, 0.3f);
+        auto* ladder = traversal(root.AddComponent<LadderAnim>(), MoveType::ladder, 0.2f, 0.3f);
+
         auto* manager = root.AddComponent<qo_Anim_Manager>();
-        manager->anims = {run, unbalanced, dance, slide};
+        manager->anims = {run, unbalanced, dance, slide, climbForward, climbUp, rope, ramp, zipline, ladder};
         manager->pelvis = ragdoll->pelvis();
         manager->innerRigid = body;
         manager->innerCapsule = capsule;

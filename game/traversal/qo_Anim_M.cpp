@@ -5,6 +5,7 @@
 #include "engine/anim/Animator.h"
 #include "engine/physics/Rigidbody.h"
 #include "game/race/TLX_ActorControllerBase.h"
+#include "game/course/qo_stage.h"
 #include "game/traversal/qo_Anim_Manager.h"
 
 void qo_Anim_M::Bind() {
@@ -87,4 +88,58 @@ void qo_Anim_M::StartLayerAndWait() {
 void qo_Anim_M::CancelStartWait() {
     if (startWait_) StopCoroutine(startWait_);
     startWait_ = {};
+}
+
+void qo_Anim_M::Halt() {
+    StopAllCoroutines();
+    startWait_ = {};
+}
+
+void qo_Anim_M::SetBoolParam(int id, bool value) {
+    if (engine::Animator* a = anim.get()) a->SetBool(id, value);
+}
+
+void qo_Anim_M::SetTriggerParam(int id) {
+    if (engine::Animator* a = anim.get()) a->SetTrigger(id);
+}
+
+engine::Transform& qo_Anim_M::RacerRoot() {
+    engine::Transform* parent = transform().parent();
+    return parent ? *parent : transform();
+}
+
+qo_stage* qo_Anim_M::RacerStage() const {
+    const TLX_ActorControllerBase* racer = control.get();
+    return racer ? racer->CurrentStage() : nullptr;
+}
+
+bool qo_Anim_M::Reproject(engine::Vector3& onPath) {
+    qo_stage* stage = RacerStage();
+    if (!stage) return false;
+    onPath = stage->ReCalculateCurrentPosition(control.get());
+    return true;
+}
+
+bool qo_Anim_M::LayerInMotionState() const {
+    const engine::Animator* a = anim.get();
+    return a && layerIndex < a->layerCount() && a->GetCurrentAnimatorStateInfo(layerIndex).IsTag("Motion");
+}
+
+bool qo_Anim_M::ReprojectPastStretch(engine::Vector3& onPath) {
+    qo_stage* stage = RacerStage();
+    TLX_ActorControllerBase* racer = control.get();
+    if (!stage || !racer) return false;
+    const MovementAnimationData stretch = stage->GetAnimationDataForDistance(racer->CurrentDistanceInStage);
+    onPath = stage->ReCalculateCurrentPosition(racer);
+    if (stretch.moveType != moveType || stretch.speedFactor > 0) return true;
+    const auto& marks = stage->_splinePointsDistance;
+    const int end = stretch.animationRange.y;
+    if (end < 0 || static_cast<std::size_t>(end) >= marks.size()) return true;
+    const float past = std::min(marks[static_cast<std::size_t>(end)] + 0.05f, stage->StageLength());
+    if (racer->CurrentDistanceInStage > marks[static_cast<std::size_t>(end)]) return true;
+    engine::Log::Warning("'" + stage->name() + "': the " + std::to_string(static_cast<int>(moveType)) +
+                         " move ended short of its stretch's end; the racer is put there");
+    racer->CurrentDistanceInStage = past;
+    onPath = stage->GetSplineResultForDistance(past).position;
+    return true;
 }

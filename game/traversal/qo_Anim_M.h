@@ -12,6 +12,7 @@ class Rigidbody;
 }  // namespace engine
 class TLX_ActorControllerBase;
 class qo_Anim_Manager;
+class qo_stage;
 
 // Animator parameter ids shared by the move scripts and the controller.
 namespace AnimParams {
@@ -42,6 +43,10 @@ public:
     virtual void StartAnim() = 0;
     virtual void EndAnim(bool resetForward) = 0;
 
+    // Stops the script's routines (rides, replays, waits) when the controller respawns or
+    // resets the racer, so nothing of an abandoned move lands on the new run.
+    virtual void Halt();
+
     // Finds the model's state machine, body, racer and controller; safe to call again.
     void Bind();
     void Awake() override;
@@ -55,6 +60,20 @@ protected:
     void CancelStartWait();
     virtual void OnReady() {}
     void SetForwardParam(float value);
+    void SetBoolParam(int id, bool value);
+    void SetTriggerParam(int id);
+    // The racer root: the model's parent, or the model itself when it has none.
+    engine::Transform& RacerRoot();
+    // The racer's current stage, or null.
+    qo_stage* RacerStage() const;
+    // Projects the racer onto its stage path (updating its distance); false without a stage.
+    bool Reproject(engine::Vector3& onPath);
+    // As Reproject, for moves that carry the racer themselves over a stretch the path does not
+    // advance on (speed factor 0): a racer projected short of that stretch's end would stand
+    // there for good, so it is put just past the end instead.
+    bool ReprojectPastStretch(engine::Vector3& onPath);
+    // Whether the state on this script's layer carries the "Motion" tag.
+    bool LayerInMotionState() const;
 
 private:
     engine::Routine StartWait(float seconds);

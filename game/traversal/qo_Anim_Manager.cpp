@@ -90,7 +90,10 @@ void qo_Anim_Manager::Move(const MovementData& data, TLX_ActorControllerBase* ra
     if (current->forward <= 0 || !racer) return;
     engine::Transform& t = racer->transform();
     t.SetPosition(t.position() + data.MoveDistance);
-    const bool keepsFacing = current->moveType == MoveType::climbUp || current->moveType == MoveType::rope;
+    // Up a wall, a ladder or along a rope the racer keeps the facing it had before: the path
+    // there may point straight up.
+    const bool keepsFacing = current->moveType == MoveType::climbUp || current->moveType == MoveType::rope ||
+                             current->moveType == MoveType::ladder;
     const engine::Vector3 facing = keepsFacing ? _lastMovementDirection : data.MoveDirection;
     if (facing.sqrMagnitude() > 1e-10f) t.SetRotation(engine::Quaternion::LookRotation(facing));
     if (!keepsFacing) _lastMovementDirection = data.MoveDirection;
@@ -197,9 +200,15 @@ void qo_Anim_Manager::ResetRigid() {
     b->SetIsKinematic(true);
 }
 
+void qo_Anim_Manager::HaltMoves() {
+    for (const auto& a : anims)
+        if (qo_Anim_M* m = a.get()) m->Halt();
+}
+
 void qo_Anim_Manager::ReSpawnPlayer(MoveType moveType) {
     DisableRagdoll();
     ResetRigid();
+    HaltMoves();
     // A switch still pending from before the fall must not land after the respawn.
     if (switch_) StopCoroutine(switch_);
     switch_ = {};
@@ -227,6 +236,7 @@ void qo_Anim_Manager::ReSpawnPlayer(MoveType moveType) {
 }
 
 void qo_Anim_Manager::ResetAnim() {
+    HaltMoves();
     UpdateLayer(0);
     StopAllCoroutines();
     switch_ = {};

@@ -70,6 +70,8 @@ public:
 private:
     // Whether a switch to the type can happen; logs once per type when it cannot.
     bool CanSwitchTo(MoveType type);
+    // Stops every move script's rides, replays and waits.
+    void HaltMoves();
     void StartChange(MoveType type);
     engine::Routine ChangeAnim(MoveType newMoveType, int serial);
     engine::Routine HideFallenBody();

@@ -229,6 +229,10 @@ TEST_F(CharacterTest, SwitchingMoveTypeStandsStillForTheEndAndStartDurations) {
 
 TEST_F(CharacterTest, AStretchWithoutAScriptIsRunInTheCurrentMoveWithOneError) {
     Racer();
+    // A model put together without its climb-up and zipline scripts.
+    std::erase_if(anim->anims, [](const engine::Ref<qo_Anim_M>& a) {
+        return a->moveType == MoveType::climbUp || a->moveType == MoveType::zipline;
+    });
     const float z0 = Z();
     for (int i = 0; i < 20; ++i) MoveFrame(MoveType::climbUp);
     EXPECT_GT(Z(), z0);
