@@ -7,6 +7,7 @@
 
 #include "engine/render/Camera.h"
 #include "game/course/LevelManager.h"
+#include "game/course/StageLibrary.h"
 #include "game/course/qo_stage.h"
 #include "game/progression/GameManager.h"
 
@@ -53,7 +54,20 @@ void CourseInspector::Start() {
         return;
     }
     if (!gm->gameInitialized()) gm->LoadingFinished();
-    LevelRef level = gm->GetLevelWithID(levelId);
+    LevelRef level;
+    if (mode == Mode::StageView) {
+        if (!builder->library || !builder->library->FindObstacle(levelId)) {
+            engine::Log::Error("CourseInspector: no stage template with id " + std::to_string(levelId));
+            engine::AppSettings::RequestQuit(1);
+            return;
+        }
+        level = std::make_shared<Level>();
+        level->levelId = -1000 - levelId;  // never a real level's id
+        level->obstacleIds = {levelId};
+        builder->useLevelStages = true;
+    } else {
+        level = gm->GetLevelWithID(levelId);
+    }
     if (!level) {
         engine::Log::Error("CourseInspector: no level with id " + std::to_string(levelId));
         engine::AppSettings::RequestQuit(1);
@@ -64,6 +78,10 @@ void CourseInspector::Start() {
         std::printf("%s\n", Describe().c_str());
         std::fflush(stdout);
         engine::AppSettings::RequestQuit(0);
+        return;
+    }
+    if (mode == Mode::StageView) {
+        FrameStage();
         return;
     }
     // From above: frame the course's extent.
@@ -86,5 +104,35 @@ void CourseInspector::Start() {
         cam->transform().SetPosition(centre + engine::Vector3(0, height, 0));
         cam->transform().SetRotation(engine::Quaternion::Euler(90, 0, 0));
         if (c) c->farClipPlane = height + 100;
+    }
+}
+
+void CourseInspector::FrameStage() {
+    LevelManager* builder = LevelManager::Instance.get();
+    qo_stage* shown = nullptr;
+    for (const auto& ref : builder->_stages)
+        if (ref && ref->stageId == levelId && !ref->finalStage) shown = ref.get();
+    engine::GameObject* cam = camera.get();
+    if (!shown || !shown->splineComputer || !cam) return;
+    engine::Vector3 min{1e9f, 1e9f, 1e9f}, max{-1e9f, -1e9f, -1e9f};
+    for (const auto& p : shown->splineComputer->GetPoints()) {
+        min = engine::Vector3::Min(min, p.position);
+        max = engine::Vector3::Max(max, p.position);
+    }
+    const auto& pts = shown->splineComputer->GetPoints();
+    engine::Vector3 along = pts.back().position - pts.front().position;
+    along.y = 0;
+    along = along.sqrMagnitude() > 1e-6f ? along.normalized() : engine::Vector3(0, 0, 1);
+    const engine::Vector3 side = engine::Vector3::Cross(engine::Vector3::up(), along);
+    const engine::Vector3 centre = (min + max) * 0.5f + engine::Vector3(0, 0.8f, 0);
+    const engine::Vector3 size = max - min;
+    // Behind, a little to the right and above, so obstacles stand out against the road.
+    const float span = std::max({size.x, size.z, size.y * 1.5f}) + 4.0f;
+    const engine::Vector3 eye = centre - along * (span * 0.75f) + side * (span * 0.3f) + engine::Vector3(0, span * 0.6f, 0);
+    cam->transform().SetPosition(eye);
+    cam->transform().SetRotation(engine::Quaternion::LookRotation(centre - eye));
+    if (auto* c = cam->GetComponent<engine::Camera>()) {
+        c->fieldOfView = 60.0f;
+        c->farClipPlane = span * 4 + 100;
     }
 }
