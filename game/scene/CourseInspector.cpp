@@ -124,15 +124,33 @@ void CourseInspector::FrameStage() {
     along.y = 0;
     along = along.sqrMagnitude() > 1e-6f ? along.normalized() : engine::Vector3(0, 0, 1);
     const engine::Vector3 side = engine::Vector3::Cross(engine::Vector3::up(), along);
-    const engine::Vector3 centre = (min + max) * 0.5f + engine::Vector3(0, 0.8f, 0);
-    const engine::Vector3 size = max - min;
+    // The road's width and what stands on it.
+    min = min - engine::Vector3(2.2f, 0.5f, 2.2f);
+    max = max + engine::Vector3(2.2f, 3.0f, 2.2f);
+    const engine::Vector3 centre = (min + max) * 0.5f;
     // Behind, a little to the right and above, so obstacles stand out against the road.
-    const float span = std::max({size.x, size.z, size.y * 1.5f}) + 4.0f;
-    const engine::Vector3 eye = centre - along * (span * 0.75f) + side * (span * 0.3f) + engine::Vector3(0, span * 0.6f, 0);
-    cam->transform().SetPosition(eye);
-    cam->transform().SetRotation(engine::Quaternion::LookRotation(centre - eye));
+    const engine::Vector3 back = (-along * 0.75f + side * 0.3f + engine::Vector3(0, 0.7f, 0)).normalized();
+    const engine::Quaternion look = engine::Quaternion::LookRotation(-back);
+    const float fov = 60.0f;
+    const float tanV = std::tan(fov * 0.5f * engine::Mathf::Deg2Rad);
+    const float tanH = tanV * 540.0f / 960.0f;
+    // The nearest distance at which every corner of the box is in view.
+    float distance = 4;
+    for (; distance < 400; distance *= 1.05f) {
+        const engine::Vector3 eye = centre + back * distance;
+        bool fits = true;
+        for (int i = 0; i < 8 && fits; ++i) {
+            const engine::Vector3 corner(i & 1 ? max.x : min.x, i & 2 ? max.y : min.y, i & 4 ? max.z : min.z);
+            const engine::Vector3 v = engine::Quaternion::Inverse(look) * (corner - eye);
+            fits = v.z > 0.5f && std::abs(v.x) <= v.z * tanH && std::abs(v.y) <= v.z * tanV;
+        }
+        if (fits) break;
+    }
+    cam->transform().SetPosition(centre + back * distance);
+    cam->transform().SetRotation(look);
+    const float span = distance;
     if (auto* c = cam->GetComponent<engine::Camera>()) {
-        c->fieldOfView = 60.0f;
+        c->fieldOfView = fov;
         c->farClipPlane = span * 4 + 100;
     }
 }
