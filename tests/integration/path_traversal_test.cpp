@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -200,6 +201,32 @@ TEST_F(PathTraversal, EveryRacerReplaysTheRecordedFlightAlike) {
     EXPECT_TRUE(NoMissingScript());
 }
 
+// The stored flight is what the recorder makes of the stage as it is: a ramp moved or reshaped
+// since must be recorded again.
+TEST(ShippedRamp, TheStoredFlightMatchesAFreshRecordingAndLands) {
+    testing_support::TempDir dir;
+    const std::string out = dir.path() + "/18.json";
+    const std::string cmd = std::string(DD_BINARY_DIR) + "/dd_ramp_recorder --stage " + kStages +
+                            "18-ramp-launch.json --out " + out + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);  // 0: the body landed
+    auto points = [](const nlohmann::json& stage) {
+        for (const auto& child : stage["children"])
+            for (const auto& c : child.value("components", nlohmann::json::array()))
+                if (c.value("type", "") == "PhysicsSimulation") return c["movePoints"];
+        return nlohmann::json();
+    };
+    std::ifstream fresh(out);
+    const nlohmann::json recorded = points(nlohmann::json::parse(fresh));
+    const nlohmann::json stored = points(ReadStage("18-ramp-launch.json"));
+    ASSERT_EQ(stored.size(), recorded.size());
+    ASSERT_FALSE(recorded.empty());
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        for (int k = 0; k < 3; ++k) ASSERT_NEAR(stored[i][k].get<float>(), recorded[i][k].get<float>(), 1e-3f) << i;
+        ASSERT_EQ(stored[i][3], recorded[i][3]) << i;
+    }
+    EXPECT_EQ(recorded.back()[3], static_cast<int>(PointState::finished));
+}
+
 TEST_F(PathTraversal, AnEmptyRecordingEndsTheReplayAtOnceAndTheRacerGoesOn) {
     Race({18}, 0, [] {
         auto* sim = dynamic_cast<PhysicsSimulation*>(Stage(18)->GetSimulationData());
@@ -226,9 +253,9 @@ TEST_F(PathTraversal, TheRopeBridgeHangsJointedSwayingRopesAndTheRacerCrossesInT
     Race({15});
     qo_stage* stage = Stage(15);
     const auto ropes = stage->gameObject()->GetComponentsInChildren<RopeSpawn>();
-    ASSERT_EQ(ropes.size(), 5u);
+    ASSERT_EQ(ropes.size(), 3u);
     for (RopeSpawn* rope : ropes) {
-        ASSERT_EQ(rope->rigids.size(), 7u);  // 2.1 apart, segments 0.3 long
+        ASSERT_EQ(rope->rigids.size(), 4u);  // 2.15 apart, segments 0.6 long
         EXPECT_TRUE(rope->rigids.front()->isKinematic());
         for (std::size_t i = 1; i < rope->rigids.size(); ++i) {
             engine::Rigidbody* body = rope->rigids[i].get();
