@@ -9,6 +9,7 @@
 // runner waiting on a point must be safe at all times, and a stage without points must be safe
 // from any start. Exit code 1 when a start inside a window hits; --suggest writes the widest
 // safe windows found (less a small timing margin) as JSON keyed "file-stem/point-name".
+// Harmful parts on physics (cannon balls) fly through whole scene frames alongside.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -22,6 +23,7 @@
 #include "engine/core/Engine.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/spline/SplineComputer.h"
 #include "game/course/StageComponents.h"
 #include "game/course/StageLibrary.h"
@@ -71,6 +73,20 @@ float CycleSeconds(const std::vector<ToolScripts::AnimationScript*>& scripts) {
     }
     return cycle;
 }
+
+// Harmful parts that fly on physics (cannon balls): their collider's body is simulated, not
+// moved by an animation. Such a stage runs whole frames (fixed steps, contacts, the hazards'
+// own updates) so the parts move as in a race.
+bool HasPhysicalHazards(engine::GameObject& root) {
+    for (auto* c : root.GetComponentsInChildren<engine::Collider>(true)) {
+        if (c->gameObject()->tag != "Obstacle" || c->isTrigger()) continue;
+        const auto* body = c->GetComponentInParent<engine::Rigidbody>();
+        if (body && !body->isKinematic()) return true;
+    }
+    return false;
+}
+
+void StepPhysicalHazards(engine::Scene& scene) { scene.Frame(kStep); }
 
 class Stage {
 public:
@@ -192,6 +208,7 @@ void CheckStage(const StageTemplate& t, Report& report) {
     const float cycle = CycleSeconds(scripts);
     const float length = stage->StageLength();
     Stage sim(*root, *stage);
+    const bool physical = HasPhysicalHazards(*root);
 
     std::vector<Point> points;
     for (auto* p : root->GetComponentsInChildren<AI::qo_D_Point>(true)) {
@@ -242,6 +259,7 @@ void CheckStage(const StageTemplate& t, Report& report) {
     for (int f = 0; f < frames; ++f) {
         if (f > 0)
             for (auto* s : scripts) s->Tick(kStep);
+        if (f > 0 && physical) StepPhysicalHazards(scene);
         engine::Physics::SyncTransforms();
         sim.Measure();
         const int first = f - warmup;  // start index of a runner leaving now

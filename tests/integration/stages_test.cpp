@@ -24,6 +24,7 @@
 #include "game/progression/TLX_FirebaseController.h"
 #include "game/race/qo_D_Point.h"
 #include "game/traversal/AnimationScript.h"
+#include "game/traversal/TLX_CannonScript.h"
 #include "game/traversal/TLX_LevelEndParticleScript.h"
 #include "integration/GameHarness.h"
 
@@ -60,6 +61,8 @@ struct Catalogued {
 const Catalogued kCatalogue[] = {
     {1, "Warm-up", StageDirection::Straight, false},       {2, "Pendulum alley", StageDirection::Straight, true},
     {3, "Easy left", StageDirection::Left, false},         {4, "Easy right", StageDirection::Right, false},
+    {5, "Hammer row", StageDirection::Straight, true},     {6, "Cannon crossfire", StageDirection::Straight, true},
+    {24, "Hammer bend", StageDirection::Right, true},      {26, "Cannon bend", StageDirection::Right, true},
     {10, "Balance beam", StageDirection::Straight, false}, {12, "Sweeper bend", StageDirection::Left, true},
     {21, "Sliding doors", StageDirection::Straight, true}, {22, "Rotating bar", StageDirection::Straight, true},
     {25, "Pendulum bend", StageDirection::Left, true},     {27, "Sweeper turn", StageDirection::Right, true},
@@ -139,6 +142,19 @@ TEST_F(StagesTest, TimedObstaclesHaveDecisionPointsWithWindows) {
                 EXPECT_GE(cycle, 1.5f);
                 EXPECT_LE(cycle, 4.0f);
             }
+        // Cannon balls fly on physics; the barrels' animation is what times them.
+        for (auto* c : stage->gameObject()->GetComponentsInChildren<ToolScripts::TLX_CannonScript>(true)) {
+            ASSERT_TRUE(c->cannonAnimation);
+            ASSERT_FALSE(c->balls.empty());
+            hazard = true;
+            for (const auto& ball : c->balls) {
+                ASSERT_TRUE(ball);
+                EXPECT_EQ(ball->tag, "Obstacle");
+            }
+            const float cycle = 1.0f / c->cannonAnimation->speedFactor;
+            EXPECT_GE(cycle, 1.5f);
+            EXPECT_LE(cycle, 4.0f);
+        }
         const auto points = stage->gameObject()->GetComponentsInChildren<AI::qo_D_Point>(true);
         timed[stage->stageId] = !points.empty();
         EXPECT_EQ(hazard, !points.empty());
@@ -172,6 +188,29 @@ TEST_F(StagesTest, WindowCheckerPassesOnTheShippedStagesAndCatchesABadWindow) {
             }
     ASSERT_TRUE(changed);
     std::ofstream(dir.path() + "/22-rotating-bar.json") << root.dump();
+    const int status = std::system((tool + dir.path() + " >/dev/null 2>&1").c_str());
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+}
+
+// The balls fly on physics, not on the animation: only a checker that simulates them can see
+// that a window over the whole cycle runs into one.
+TEST_F(StagesTest, WindowCheckerFliesTheCannonBalls) {
+    const std::string tool = std::string(DD_BINARY_DIR) + "/dd_window_check ";
+    testing_support::TempDir dir;
+    std::ifstream in(kStages + "/06-cannon-crossfire.json");
+    auto root = nlohmann::json::parse(in);
+    std::ofstream(dir.path() + "/06-cannon-crossfire.json") << root.dump();
+    EXPECT_EQ(std::system((tool + dir.path() + " >/dev/null 2>&1").c_str()), 0);
+    int points = 0;
+    for (auto& child : root["children"])
+        if (child.contains("components"))
+            for (auto& c : child["components"])
+                if (c.value("type", "") == "qo_D_Point") {
+                    c["windows"] = nlohmann::json::array({nlohmann::json::array({0.0, 1.0})});
+                    ++points;
+                }
+    ASSERT_EQ(points, 3);
+    std::ofstream(dir.path() + "/06-cannon-crossfire.json", std::ios::trunc) << root.dump();
     const int status = std::system((tool + dir.path() + " >/dev/null 2>&1").c_str());
     EXPECT_EQ(WEXITSTATUS(status), 1);
 }
