@@ -124,7 +124,8 @@ Applier ParseTestJump(Fields& f) {
     const std::string body = f.Path("rigid", false);
     const float power = f.Float("power", 1);
     const int layers = f.Int("sliderRoadLayer", engine::Physics::DefaultRaycastLayers);
-    const engine::Vector3 half = f.Vec3("halfExtents", {0.5f, 0.5f, 0.5f});
+    // Half extents of the probe box.
+    const engine::Vector3 half(f.Float("x", 0.5f), f.Float("y", 0.5f), f.Float("z", 0.5f));
     return [=](GameObject& go, BuildContext& ctx) {
         auto* p = go.AddComponent<ToolScripts::qo_test_jump>();
         p->power = power;

@@ -46,7 +46,7 @@ void TLX_CannonScript::Start() {
     if (!balls.empty() && _ballRadius <= 0)
         WarnHazardField(*this, "TLX_CannonScript", "balls[0]", "no SphereCollider to take the radius from; no cracks");
     if (!cannonAnimation) {
-        WarnHazardField(*this, "TLX_CannonScript", "cannonAnimation", "missing; the cannon never fires");
+        WarnHazardField(*this, "TLX_CannonScript", "cannonAnimation", "no AnimationScript; the cannon never fires");
         return;
     }
     if (entries != static_cast<int>(balls.size()))
