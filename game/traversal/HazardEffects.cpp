@@ -98,18 +98,24 @@ std::shared_ptr<engine::Texture> DrawCrack() {
     return std::make_shared<engine::Texture>(kSize, kSize, std::move(pixels));
 }
 
-// A soft white ring; its scale and alpha animate the shock wave.
+// A soft white ring with a faint dusty rim, so it reads on a light road too; its scale and alpha
+// animate the shock wave.
 std::shared_ptr<engine::Texture> DrawRing() {
     std::vector<Color32> pixels(static_cast<std::size_t>(kSize * kSize), Color32{255, 255, 255, 0});
-    const float c = kSize * 0.5f, radius = kSize * 0.4f, half = kSize * 0.06f;
+    const float c = kSize * 0.5f, radius = kSize * 0.38f, half = kSize * 0.055f;
     for (int py = 0; py < kSize; ++py)
         for (int px = 0; px < kSize; ++px) {
             const float r = std::hypot(px + 0.5f - c, py + 0.5f - c);
             const float d = std::fabs(r - radius) / half;
-            const float a = d < 1 ? 1.0f - d * d : 0.0f;
-            // A faint fill inside, so the ring reads as a pressure wave rather than a line.
-            const float inner = r < radius ? 0.18f * (r / radius) : 0.0f;
-            pixels[static_cast<std::size_t>(py * kSize + px)].a = static_cast<std::uint8_t>(std::max(a, inner) * 255.0f);
+            Color32& out = pixels[static_cast<std::size_t>(py * kSize + px)];
+            if (d < 1) {
+                out.a = static_cast<std::uint8_t>((1.0f - d * d) * 255.0f);
+            } else if (d < 1.8f) {
+                out = Color32{150, 110, 80, static_cast<std::uint8_t>(110.0f * (1.8f - d) / 0.8f)};
+            } else if (r < radius) {
+                // A faint fill inside: a pressure wave rather than a line.
+                out.a = static_cast<std::uint8_t>(46.0f * (r / radius));
+            }
         }
     return std::make_shared<engine::Texture>(kSize, kSize, std::move(pixels));
 }
