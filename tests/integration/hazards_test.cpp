@@ -16,6 +16,7 @@
 #include "game/course/qo_stage.h"
 #include "game/race/GamePlayManager.h"
 #include "game/race/PlayerController.h"
+#include "game/race/QORobortControl.h"
 #include "game/traversal/AnimationScript.h"
 #include "game/traversal/Shake.h"
 #include "game/traversal/TLX_CannonScript.h"
@@ -130,6 +131,39 @@ TEST_F(HazardRace, ARacerStandingWhereAHammerOrABallComesFails) {
             EXPECT_TRUE(Player().IsActive);
             Player().cntyou = 0;
         }
+    }
+}
+
+// Bots that plan no mistakes go only inside the checked windows: none of them may fall on the
+// hammers, the cannons or their bends.
+TEST(HazardBots, BotsWithoutPlannedMistakesCrossEveryHazardStage) {
+    for (std::uint64_t seed : {2u, 11u, 13u, 19u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        GameHarness::Options options;
+        options.seed = seed;
+        GameHarness game(options);
+        game.BootToInitialized([] {
+            GamePlayManager::OpponentCount = 2;
+            AI::QORobortControl::MinAiMistakeRate = 0;
+            AI::QORobortControl::DefaultAiMistakeRate = 0;
+        });
+        auto level = std::make_shared<Level>();
+        level->levelId = 906;
+        level->obstacleIds = {5, 6, 24, 26};
+        GamePlayManager::Instance->InitializeLevel(0, level);
+        GamePlayManager::Instance->StartSearching(false);
+        GamePlayManager::Instance->StartGame();
+        std::vector<TLX_ActorControllerBase*> bots;
+        int falls = 0;
+        for (const auto& r : GamePlayManager::Instance->_activeActors)
+            if (r && !r->IsPlayer) {
+                bots.push_back(r.get());
+                r->onStageFailed.Add([&falls](qo_stage*) { ++falls; });
+            }
+        ASSERT_EQ(bots.size(), 2u);
+        const bool done = game.RunUntil([&] { return bots[0]->IsLevelCompleted && bots[1]->IsLevelCompleted; }, 150);
+        EXPECT_TRUE(done);
+        EXPECT_EQ(falls, 0);
     }
 }
 
