@@ -13,11 +13,13 @@
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/SpriteRenderer.h"
+#include "engine/render/Texture.h"
 #include "game/course/qo_road.h"
 #include "game/scene/Effects.h"
 #include "game/tools/TLX_BasicCoroutineHandler.h"
 #include "game/traversal/AnimationScript.h"
 #include "game/traversal/ExplosionManager.h"
+#include "game/traversal/HazardEffects.h"
 #include "game/traversal/TLX_CannonScript.h"
 #include "game/traversal/TLX_HammerEffectScript.h"
 #include "game/traversal/qo_test_jump.h"
@@ -343,6 +345,26 @@ TEST_F(ExplosionTest, ASecondManagerStaysInert) {
     EXPECT_EQ(ToolScripts::ExplosionManager::Instance.get(), manager);
     second->CreateExplosion({}, 1, 1, Color32(255, 255, 255, 255));
     EXPECT_TRUE(Particles().empty());
+}
+
+TEST(HazardPictures, TheCrackIsDarkInTheMiddleAndTheRingIsARing) {
+    const auto crack = ToolScripts::HazardEffects::CrackTexture();
+    const auto ring = ToolScripts::HazardEffects::RingTexture();
+    ASSERT_EQ(crack->width(), 128);
+    ASSERT_EQ(ring->height(), 128);
+    EXPECT_EQ(ToolScripts::HazardEffects::CrackTexture(), crack);  // drawn once while held
+    EXPECT_GT(crack->GetPixel(64, 64).a, 200);                     // where the blow landed
+    EXPECT_LT(crack->GetPixel(64, 64).r, 100);
+    EXPECT_EQ(crack->GetPixel(0, 0).a, 0);
+    EXPECT_EQ(crack->GetPixel(127, 127).a, 0);
+    int cracked = 0;
+    for (const Color32& p : crack->pixels()) cracked += p.a > 100;
+    EXPECT_GT(cracked, 128 * 128 / 50);  // lines reach out from the middle
+    EXPECT_LT(cracked, 128 * 128 / 4);
+    const int r = static_cast<int>(128 * 0.38f);
+    EXPECT_GT(ring->GetPixel(64 + r, 64).a, 240);
+    EXPECT_LT(ring->GetPixel(64, 64).a, 10);
+    EXPECT_EQ(ring->GetPixel(2, 2).a, 0);
 }
 
 TEST_F(HazardScene, TheGroundProbeNamesWhatLiesBelow) {

@@ -289,10 +289,31 @@ TEST_F(BadHazards, MissingOrMismatchedListsLoadWithAWarningAndDoNoHarm) {
     }
 }
 
-TEST_F(BadHazards, APathToNoObjectLeavesTheTemplateOut) {
-    json c = {{"type", "TLX_CannonScript"}, {"cannonAnimation", "Obstacle"}, {"balls", {"Obstacle/Nowhere"}}, {"crackSprites", json::array()}};
-    EXPECT_EQ(Course::TemplateLoader::LoadJson(Template(1, c, {}), "dangling.json"), nullptr);
-    EXPECT_TRUE(Warned({"dangling.json", "TLX_CannonScript.balls[0]", "no object at path \"Obstacle/Nowhere\""}));
+TEST_F(BadHazards, ABrokenFieldLeavesTheTemplateOut) {
+    const json cannon = {{"type", "TLX_CannonScript"}, {"cannonAnimation", "Obstacle"}, {"crackSprites", json::array()}};
+    json dangling = cannon;
+    dangling["balls"] = {"Obstacle/Nowhere"};
+    json picture = Template(1, cannon, {Mesh("Odd", {{{"type", "SpriteRenderer"}, {"picture", "star"}}})});
+    json curve = Template(1, cannon, {});
+    curve["children"][1]["components"][0]["curve"] = {{0, 0, 0, 0}, {0.5, 1, 0, 0}, {0.4, 0, 0, 0}};
+    struct Case {
+        const char* what;
+        json stage;
+        std::vector<std::string> error;
+    };
+    const std::vector<Case> cases = {
+        {"a ball path to no object", Template(1, dangling, {}), {"TLX_CannonScript.balls[0]", "no object at path \"Obstacle/Nowhere\""}},
+        {"an unknown picture", picture, {"Obstacle/Odd SpriteRenderer.picture", "crack, ring or none"}},
+        {"curve keys out of order", curve, {"Obstacle AnimationScript.curve[2]", "after the previous key's time"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        lines.clear();
+        EXPECT_EQ(Course::TemplateLoader::LoadJson(c.stage, "broken.json"), nullptr);
+        std::vector<std::string> want = c.error;
+        want.push_back("broken.json");
+        EXPECT_TRUE(Warned(want)) << (lines.empty() ? "(nothing logged)" : lines.front());
+    }
 }
 
 }  // namespace
