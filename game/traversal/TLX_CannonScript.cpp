@@ -63,7 +63,7 @@ void TLX_CannonScript::Fire(int index) {
     if (index < 0 || static_cast<std::size_t>(index) >= _ballsRigidbodies.size()) return;
     const auto i = static_cast<std::size_t>(index);
     engine::Rigidbody* body = _ballsRigidbodies[i].get();
-    engine::GameObject* ball = balls[i].get();
+    engine::GameObject* ball = i < balls.size() ? balls[i].get() : nullptr;
     if (!body || !ball) return;
     _ballFired[i] = true;
     ball->transform().SetPosition(_ballsDefaultPositions[i]);
@@ -80,13 +80,13 @@ void TLX_CannonScript::FixedUpdate() {
 void TLX_CannonScript::Update() {
     const float dt = engine::Time::deltaTime();
     for (std::size_t i = 0; i < _crackSpritesAnimSteps.size(); ++i)
-        HazardEffects::StepCrack(_crackSpritesAnimSteps[i], crackSprites[i].get(), dt);
-    for (std::size_t i = 0; i < _ballsPreviousYPosition.size(); ++i) {
+        HazardEffects::StepCrack(_crackSpritesAnimSteps[i], i < crackSprites.size() ? crackSprites[i].get() : nullptr, dt);
+    for (std::size_t i = 0; i < _ballsPreviousYPosition.size() && i < balls.size(); ++i) {
         const engine::GameObject* ball = balls[i].get();
         if (!ball) continue;
         const Vector3 local = ball->transform().localPosition();
         const bool landed = local.y < _ballRadius && _ballsPreviousYPosition[i] > _ballRadius;
-        if (landed && local.x > -kCrackBand && local.x < kCrackBand && i < crackSprites.size())
+        if (landed && local.x > -kCrackBand && local.x < kCrackBand && i < crackSprites.size() && i < _crackSpritesAnimSteps.size())
             if (engine::SpriteRenderer* crack = crackSprites[i].get()) {
                 const Vector3 at = ball->transform().position();
                 const Vector3 own = crack->transform().position();

@@ -67,7 +67,8 @@ void TLX_HammerEffectScript::TriggerCrack(int index) {
 void TLX_HammerEffectScript::Update() {
     const float dt = engine::Time::deltaTime();
     for (std::size_t i = 0; i < _waveSpritesAnimSteps.size(); ++i)
-        HazardEffects::StepWave(_waveSpritesAnimSteps[i], waveSprites[i].get(), _defaultScale, _destScale, dt);
+        HazardEffects::StepWave(_waveSpritesAnimSteps[i], i < waveSprites.size() ? waveSprites[i].get() : nullptr, _defaultScale,
+                                _destScale, dt);
     for (std::size_t i = 0; i < _crackSpritesAnimSteps.size(); ++i)
         HazardEffects::StepCrack(_crackSpritesAnimSteps[i], i < crackSprites.size() ? crackSprites[i].get() : nullptr, dt);
 }
