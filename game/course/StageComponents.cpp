@@ -258,6 +258,21 @@ Applier ParseAnimationScript(Fields& f) {
         proto->animationCurve = engine::AnimationCurve::EaseInOut(0, 0, 1, 1);
     else if (curve != "linear")
         f.ctx().Error("curve", "linear or easeInOut");
+    // Or keys of its own, [time, value, inTangent, outTangent] each: holds and quick moves.
+    if (const Json* keys = f.Array("curveKeys")) {
+        std::vector<engine::Keyframe> k;
+        for (std::size_t i = 0; i < keys->size(); ++i) {
+            const Json& e = (*keys)[i];
+            if (!e.is_array() || e.size() != 4 || !e[0].is_number() || !e[1].is_number() || !e[2].is_number() ||
+                !e[3].is_number()) {
+                f.ctx().Error("curveKeys[" + std::to_string(i) + "]", "expected [time, value, inTangent, outTangent]");
+                break;
+            }
+            k.emplace_back(e[0].get<float>(), e[1].get<float>(), e[2].get<float>(), e[3].get<float>());
+        }
+        if (k.size() < 2) f.ctx().Error("curveKeys", "a curve needs at least two keys");
+        else proto->animationCurve = engine::AnimationCurve(std::move(k));
+    }
     std::vector<std::string> targets;
     if (const Json* list = f.Array("animations")) {
         for (std::size_t i = 0; i < list->size(); ++i) {
@@ -296,11 +311,13 @@ Applier ParseDecisionPoint(Fields& f) {
         if (w.x > w.y) f.ctx().Error("windows", "a window's start must not pass its end");
     const bool wait = f.Bool("actorCanWaitHere", true);
     const bool combo = f.Bool("actorCanMakeComboHere", false);
-    return [=](GameObject& go, BuildContext&) {
+    const std::string timed = f.Path("timedObstacle", false);
+    return [=](GameObject& go, BuildContext& ctx) {
         auto* p = go.AddComponent<AI::qo_D_Point>();
         p->properTimeIntervalToMove = windows;
         p->actorCanWaitHere = wait;
         p->actorCanMakeComboHere = combo;
+        if (!timed.empty()) p->timedObstacle = ctx.Resolve(timed);
     };
 }
 
@@ -455,6 +472,7 @@ void RegisterStageComponents() {
     ComponentRegistry::Register("ObstacleTransparencyCheckPoint", ParseCheckPoint);
     ComponentRegistry::Register("qo_data", ParseZipline);
     ComponentRegistry::Register("PhysicsSimulation", ParseSimulation);
+    RegisterHazardRoadComponents();
 }
 
 }  // namespace Course

@@ -23,7 +23,9 @@
 #include "game/progression/LevelStrings.h"
 #include "game/progression/TLX_FirebaseController.h"
 #include "game/race/qo_D_Point.h"
+#include "game/course/qo_road.h"
 #include "game/traversal/AnimationScript.h"
+#include "game/traversal/CircularSaw.h"
 #include "game/traversal/TLX_LevelEndParticleScript.h"
 #include "integration/GameHarness.h"
 
@@ -60,6 +62,9 @@ struct Catalogued {
 const Catalogued kCatalogue[] = {
     {1, "Warm-up", StageDirection::Straight, false},       {2, "Pendulum alley", StageDirection::Straight, true},
     {3, "Easy left", StageDirection::Left, false},         {4, "Easy right", StageDirection::Right, false},
+    {7, "Crumbling road", StageDirection::Straight, false}, {8, "Pop-up walls", StageDirection::Straight, true},
+    {9, "Saw patrol", StageDirection::Straight, true},     {11, "Slider gaps", StageDirection::Straight, true},
+    {32, "Saw bend", StageDirection::Right, true},
     {10, "Balance beam", StageDirection::Straight, false}, {12, "Sweeper bend", StageDirection::Left, true},
     {21, "Sliding doors", StageDirection::Straight, true}, {22, "Rotating bar", StageDirection::Straight, true},
     {25, "Pendulum bend", StageDirection::Left, true},     {27, "Sweeper turn", StageDirection::Right, true},
@@ -124,6 +129,13 @@ bool MovesAHazard(const ToolScripts::AnimationScript& script) {
     return false;
 }
 
+// Road pieces that come and go under the racers must be timed too.
+bool MovesARoadPiece(const ToolScripts::AnimationScript& script) {
+    for (const auto& e : script.animations)
+        if (e.transform && e.transform->GetComponent<qo_road>()) return true;
+    return false;
+}
+
 TEST_F(StagesTest, TimedObstaclesHaveDecisionPointsWithWindows) {
     std::map<int, bool> timed;
     for (const StageTemplate* t : All()) {
@@ -138,7 +150,15 @@ TEST_F(StagesTest, TimedObstaclesHaveDecisionPointsWithWindows) {
                 const float cycle = (s->loopType == ToolScripts::LoopType::PingPong ? 2.0f : 1.0f) / s->speedFactor;
                 EXPECT_GE(cycle, 1.5f);
                 EXPECT_LE(cycle, 4.0f);
+            } else if (MovesARoadPiece(*s)) {
+                hazard = true;
             }
+        for (auto* saw : stage->gameObject()->GetComponentsInChildren<CircularSaw>(true)) {
+            hazard = true;
+            EXPECT_EQ(saw->gameObject()->tag, "Obstacle");
+            EXPECT_GE(2 * saw->patrolDuration, 1.5f);
+            EXPECT_LE(2 * saw->patrolDuration, 4.0f);
+        }
         const auto points = stage->gameObject()->GetComponentsInChildren<AI::qo_D_Point>(true);
         timed[stage->stageId] = !points.empty();
         EXPECT_EQ(hazard, !points.empty());
