@@ -10,9 +10,11 @@ const bool kReset = engine::StaticResets::Register([] {
     TLX_RandomWallScript::MaxWaitSeconds = 5.0f;
 });
 
-std::string PathOf(const engine::GameObject* go) {
+// The wall's path from the stage's root, as the template names it.
+std::string PathOf(const engine::GameObject* go, const qo_stage* stage) {
+    const engine::Transform* root = stage ? &stage->transform() : nullptr;
     std::string path = go->name;
-    for (const engine::Transform* p = go->transform().parent(); p && p->parent(); p = p->parent())
+    for (const engine::Transform* p = go->transform().parent(); p && p != root && (root || p->parent()); p = p->parent())
         path = p->gameObject()->name + "/" + path;
     return path;
 }
@@ -43,10 +45,10 @@ void TLX_RandomWallScript::Start() {
         if (!wall) continue;
         // A looping entry never reports time 1, so nothing would put the wall back.
         if (wall->loopType == ToolScripts::LoopType::Loop)
-            engine::Log::Warning("TLX_RandomWallScript on " + where + ": wall '" + PathOf(wall->gameObject()) +
+            engine::Log::Warning("TLX_RandomWallScript on " + where + ": wall '" + PathOf(wall->gameObject(), stage) +
                                  "' has AnimationScript.loopType Loop, which never reaches time 1; it will not be re-armed");
         if (wall->autoStart)
-            engine::Log::Warning("TLX_RandomWallScript on " + where + ": wall '" + PathOf(wall->gameObject()) +
+            engine::Log::Warning("TLX_RandomWallScript on " + where + ": wall '" + PathOf(wall->gameObject(), stage) +
                                  "' has AnimationScript.autoStart on; its first run starts at once");
         SetupAnimationTime(wall);
         wall->OnAnimationStep(1.0f, [ref](int) {

@@ -4,11 +4,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "engine/core/Engine.h"
 #include "engine/spline/Tween.h"
+#include "game/course/StageComponents.h"
+#include "game/course/TemplateLoader.h"
+#include "game/course/qo_stage.h"
 #include "game/tools/TLX_BasicCoroutineHandler.h"
 #include "game/traversal/AnimationScript.h"
 #include "game/traversal/CircularSaw.h"
@@ -300,6 +306,77 @@ TEST_F(RoadTest, ThreeOrFewerChildrenMakeARoadThatNeverFalls) {
         road->StartFalling(nullptr);
         Run(3, road);
         EXPECT_TRUE(fallen.empty()) << children;
+    }
+}
+
+// ---- broken templates ----------------------------------------------------------------
+
+using Json = nlohmann::json;
+
+Json LoadStage(const std::string& file) {
+    std::ifstream in(std::string(DD_ASSET_DIR) + "/stages/" + file);
+    return Json::parse(in);
+}
+
+// The object at a template path ("Obstacle/Row1/WallL").
+Json& At(Json& node, const std::string& path) {
+    Json* at = &node;
+    std::size_t from = 0;
+    while (from < path.size()) {
+        const std::size_t slash = path.find('/', from);
+        const std::string name = path.substr(from, slash == std::string::npos ? std::string::npos : slash - from);
+        Json* next = nullptr;
+        for (auto& child : (*at)["children"])
+            if (child["name"] == name) next = &child;
+        if (!next) throw std::runtime_error("no " + path);
+        at = next;
+        from = slash == std::string::npos ? path.size() : slash + 1;
+    }
+    return *at;
+}
+
+Json& ComponentOf(Json& object, const std::string& type) {
+    for (auto& c : object["components"])
+        if (c["type"] == type) return c;
+    throw std::runtime_error("no " + type);
+}
+
+TEST_F(HazardScene, BrokenHazardFieldsLoadWithAWarningAndHarmNothing) {
+    Course::RegisterStageComponents();
+    struct Case {
+        const char* file;
+        std::function<void(Json&)> edit;
+        std::vector<std::string> warning;
+    };
+    const Case cases[] = {
+        {"08-pop-up-walls.json", [](Json& j) { ComponentOf(At(j, "Obstacle/Row1/WallL"), "AnimationScript")["loopType"] = 0; },
+         {"stage 8 'Pop-up walls'", "'Obstacle/Row1/WallL'", "AnimationScript.loopType"}},
+        {"08-pop-up-walls.json",
+         [](Json& j) { ComponentOf(At(j, "Obstacle"), "TLX_RandomWallScript")["wallAnimationScripts"][0] = "Obstacle/Row1/SlotL"; },
+         {"08-pop-up-walls.json", "wallAnimationScripts", "'Obstacle/Row1/SlotL' has no AnimationScript"}},
+        {"09-saw-patrol.json", [](Json& j) { ComponentOf(At(j, "Obstacle/SawA/Saw"), "CircularSaw").erase("minMaxX"); },
+         {"09-saw-patrol.json", "'Obstacle/SawA/Saw'", "CircularSaw.minMaxX", "missing"}},
+        {"09-saw-patrol.json", [](Json& j) { ComponentOf(At(j, "Obstacle/SawA/Saw"), "CircularSaw")["patrolDuration"] = 0; },
+         {"'Obstacle/SawA/Saw'", "CircularSaw.patrolDuration"}},
+        {"09-saw-patrol.json", [](Json& j) { ComponentOf(At(j, "Obstacle/SawB/Saw"), "CircularSaw").erase("renderer"); },
+         {"'Obstacle/SawB/Saw'", "CircularSaw.renderer"}},
+        {"07-crumbling-road.json", [](Json& j) { ComponentOf(j, "qo_stage").erase("meshParent"); },
+         {"qo_stage 7", "'LaneL' is not under meshParent"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.warning.back());
+        logged.clear();
+        Json j = LoadStage(c.file);
+        c.edit(j);
+        const PrefabRef prefab = Course::TemplateLoader::LoadJson(j, c.file);
+        ASSERT_TRUE(prefab);
+        Scene s;
+        Scene::SetCurrent(&s);
+        GameObject* root = s.Instantiate(prefab);
+        for (int i = 0; i < 120; ++i) s.Frame(kDt);
+        EXPECT_TRUE(Warned(c.warning));
+        EXPECT_NE(root->GetComponent<qo_stage>(), nullptr);
+        Scene::SetCurrent(&scene);
     }
 }
 
