@@ -9,6 +9,7 @@
 
 #include "engine/physics/Collider.h"
 #include "game/course/LevelManager.h"
+#include "game/course/qo_road.h"
 #include "game/race/GamePlayManager.h"
 #include "game/race/PlayerController.h"
 #include "game/tools/ColliderListener.h"
@@ -146,6 +147,25 @@ TEST_F(HazardStages, LevelInitialisationReArmsAFallenRoad) {
     road->StartFalling(&player());  // armed: it falls again
     game.Seconds(1);
     EXPECT_LT(PartY(*road, 0), -0.5f);
+}
+
+TEST_F(HazardStages, SliderPanelsReportEveryStepOfTheirTravelToTheirRiders) {
+    Race({11}, 0, false);
+    auto pieces = Stage(1)->gameObject()->GetComponentsInChildren<qo_road>();
+    ASSERT_EQ(pieces.size(), 2u);
+    std::vector<engine::Vector3> summed(pieces.size()), start(pieces.size());
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        EXPECT_GE(pieces[i]->index, 0);
+        EXPECT_NE(pieces[i]->animationScript.get(), nullptr);
+        start[i] = pieces[i]->transform().localPosition();
+        pieces[i]->onDeltaChanged.Add([&summed, i](const engine::Vector3& d) { summed[i] += d; });
+    }
+    game.Seconds(2.2f);
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const engine::Vector3 moved = pieces[i]->transform().localPosition() - start[i];
+        EXPECT_GT(moved.magnitude(), 0.5f) << i;  // they slide across the road
+        EXPECT_NEAR((summed[i] - moved).magnitude(), 0, 1e-3f) << i;
+    }
 }
 
 TEST_F(HazardStages, BotsGetThroughTheTimedHazardStages) {
