@@ -196,6 +196,37 @@ TEST_F(StagesTest, WindowCheckerPassesOnTheShippedStagesAndCatchesABadWindow) {
     EXPECT_EQ(WEXITSTATUS(status), 1);
 }
 
+// Hazards outside the animation scripts (saws on tweens, walls on the scheduler) and missing
+// footing on a slide run: a window over the whole cycle must be refused for each.
+TEST_F(StagesTest, WindowCheckerRefusesWindowsIntoSawsWallsAndGaps) {
+    const std::string tool = std::string(DD_BINARY_DIR) + "/dd_window_check ";
+    struct Case {
+        const char* file;
+        const char* point;
+    };
+    for (const Case& c : {Case{"09-saw-patrol.json", "DecisionPointAM"}, Case{"08-pop-up-walls.json", "DecisionPoint2R"},
+                          Case{"11-slider-gaps.json", "DecisionPointB"}}) {
+        SCOPED_TRACE(c.file);
+        testing_support::TempDir dir;
+        std::ifstream in(kStages + "/" + c.file);
+        auto root = nlohmann::json::parse(in);
+        std::ofstream(dir.path() + "/" + c.file) << root.dump();
+        EXPECT_EQ(std::system((tool + dir.path() + " >/dev/null 2>&1").c_str()), 0);
+        bool changed = false;
+        for (auto& child : root["children"])
+            if (child.value("name", "") == c.point)
+                for (auto& comp : child["components"])
+                    if (comp.value("type", "") == "qo_D_Point") {
+                        comp["windows"] = nlohmann::json::array({nlohmann::json::array({-1.0, 1.0})});
+                        changed = true;
+                    }
+        ASSERT_TRUE(changed);
+        std::ofstream(dir.path() + "/" + c.file, std::ios::trunc) << root.dump();
+        const int status = std::system((tool + dir.path() + " >/dev/null 2>&1").c_str());
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+    }
+}
+
 TEST_F(StagesTest, StartGridHasTwoRowsOfThreeLanes) {
     qo_stage* start = Build(library.startStage);
     std::map<int, int> perLane;
