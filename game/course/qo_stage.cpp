@@ -72,11 +72,12 @@ void qo_stage::Start() {
 void qo_stage::OnRoadPartFallen(TLX_FallingRoadScript* road, engine::GameObject* part, TLX_ActorControllerBase* racer) {
     if (!road || !part || !racer || racer->CurrentStage() != this) return;
     if (!(racer->CurrentDistanceInStage < part->transform().localPosition().z + 0.5f)) return;
-    const bool wasActive = racer->IsActive;
+    // Every later part drops ahead of the racer too: one fail and one reset per fall. Further
+    // fails would stack (the player's revive offer takes a fail without going down), and a
+    // second reset would put the road back under the racer's next run.
+    if (road->_tookRacerDown || !racer->IsActive) return;
+    road->_tookRacerDown = true;
     racer->Fail(Vector3::down() * 0.01f);
-    // Every later part also drops ahead of the fallen racer: only the fall itself re-arms the
-    // road, once, or a stale reset would put it back under the racer's next run.
-    if (!wasActive || racer->IsActive) return;
     const GamePlayManager* race = GamePlayManager::Instance.get();
     const float delay = race ? race->actorRespawnTime : 1.0f;
     engine::Ref<TLX_FallingRoadScript> roadRef(road);

@@ -78,4 +78,5 @@ void TLX_FallingRoadScript::ResetRoad() {
     for (const auto& ref : shakes_)
         if (ToolScripts::Shake* s = ref.get()) s->ShakeTrigger(kShakeIntensity);
     _startedToFall = false;
+    _tookRacerDown = false;
 }

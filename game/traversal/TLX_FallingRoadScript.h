@@ -26,6 +26,8 @@ public:
     engine::Ref<ToolScripts::AnimationScript> _animationScript;
     engine::Ref<TLX_ActorControllerBase> _triggeredActor;
     bool _startedToFall = false;
+    // This fall has already taken its racer down: later parts leave it be.
+    bool _tookRacerDown = false;
 
     // Ignored while the road is falling: the first racer stays the remembered one.
     void StartFalling(TLX_ActorControllerBase* triggeredActor);

@@ -129,6 +129,23 @@ TEST_F(HazardStages, ARacerStandingOnTheCrumblingRoadFallsRespawnsAndCrossesTheR
     EXPECT_TRUE(road->_startedToFall);
 }
 
+TEST_F(HazardStages, TheReviveOfferTakesOneFallAndTheRoadComesBackUnderThePlayer) {
+    Race({7}, 0);
+    auto& runner = static_cast<PlayerController&>(player());
+    runner.cntyou = PlayerController::kReviveFail - 1;
+    ASSERT_TRUE(game.RunUntil([this] { return player().CurrentStageIndex == 1 && player().CurrentDistanceInStage > 4.2f; }, 10));
+    game.ReleasePointer();
+    ASSERT_TRUE(game.RunUntil([&] { return runner.IsRevivePanelTrue; }, 4));
+    TLX_FallingRoadScript* road = Roads(1)[1];
+    game.Seconds(0.9f);  // more parts drop ahead of the standing player during the offer
+    EXPECT_TRUE(player().IsActive);
+    EXPECT_EQ(runner.cntyou, PlayerController::kReviveFail);
+    EXPECT_TRUE(falls[&player()].empty());
+    game.Seconds(0.3f);  // a respawn time after the fall: the road is whole again
+    EXPECT_FALSE(road->_startedToFall);
+    for (int part = 0; part < road->PartCount(); ++part) EXPECT_NEAR(PartY(*road, part), -0.2f, 0.01f) << part;
+}
+
 TEST_F(HazardStages, LevelInitialisationReArmsAFallenRoad) {
     Race({7}, 0, false);
     TLX_FallingRoadScript* road = Roads(1)[0];
