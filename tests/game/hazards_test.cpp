@@ -15,6 +15,7 @@
 #include "game/course/StageComponents.h"
 #include "game/course/TemplateLoader.h"
 #include "game/course/qo_stage.h"
+#include "game/race/qo_D_Point.h"
 #include "game/tools/TLX_BasicCoroutineHandler.h"
 #include "game/traversal/AnimationScript.h"
 #include "game/traversal/CircularSaw.h"
@@ -150,6 +151,30 @@ TEST_F(SawTest, ATurnedStageCarriesThePatrolAndTheBladeAxisWithIt) {
     EXPECT_NEAR(saw->transform().position().x, 14, 1e-3f);
     // The blade turns about the stage's forward, so it stays upright across the road.
     EXPECT_NEAR(Vector3::Dot(blade->transform().forward(), Vector3::right()), 1, 1e-3f);
+}
+
+TEST_F(SawTest, ADecisionPointTimesTheObstacleItNames) {
+    CircularSaw* saw = Make({-1, 1}, 0.5f);
+    GameObject* wall = scene.CreateGameObject("Wall");
+    auto* script = wall->AddComponent<AnimationScript>();
+    ToolScripts::AnimationData d;
+    d.transform = wall;
+    d.destValue = {0, 1, 0};
+    script->animations.push_back(d);
+    script->speedFactor = 2.5f;
+    auto* point = scene.CreateGameObject("Point")->AddComponent<AI::qo_D_Point>();
+    Frames(10);
+    script->Tick(0.1f);
+    script->Tick(0.1f);  // the first update only starts the run
+    struct Case {
+        GameObject* timed;
+        float expected;
+    };
+    for (const Case& c : {Case{saw->gameObject(), saw->GetPatrolTime()}, Case{wall, 0.25f}, Case{nullptr, -2.0f}}) {
+        point->timedObstacle = c.timed;
+        EXPECT_NEAR(point->CurrentObstacleTime(), c.expected, 1e-5f) << (c.timed ? c.timed->name : "none");
+    }
+    EXPECT_GT(saw->GetPatrolTime(), 0.1f);
 }
 
 // ---- random walls ----------------------------------------------------------------
