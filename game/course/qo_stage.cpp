@@ -75,7 +75,7 @@ void qo_stage::OnRoadPartFallen(TLX_FallingRoadScript* road, engine::GameObject*
     // Every later part drops ahead of the racer too: one fail and one reset per fall. Further
     // fails would stack (the player's revive offer takes a fail without going down), and a
     // second reset would put the road back under the racer's next run.
-    if (road->_tookRacerDown || !racer->IsActive) return;
+    if (road->_tookRacerDown) return;
     road->_tookRacerDown = true;
     racer->Fail(Vector3::down() * 0.01f);
     const GamePlayManager* race = GamePlayManager::Instance.get();
