@@ -323,11 +323,13 @@ Applier ParseDecisionPoint(Fields& f) {
         if (w.x > w.y) f.ctx().Error("windows", "a window's start must not pass its end");
     const bool wait = f.Bool("actorCanWaitHere", true);
     const bool combo = f.Bool("actorCanMakeComboHere", false);
-    return [=](GameObject& go, BuildContext&) {
+    const std::string timed = f.Path("timedObstacle", false);
+    return [=](GameObject& go, BuildContext& ctx) {
         auto* p = go.AddComponent<AI::qo_D_Point>();
         p->properTimeIntervalToMove = windows;
         p->actorCanWaitHere = wait;
         p->actorCanMakeComboHere = combo;
+        if (!timed.empty()) p->timedObstacle = ctx.Resolve(timed);
     };
 }
 
@@ -483,6 +485,7 @@ void RegisterStageComponents() {
     ComponentRegistry::Register("qo_data", ParseZipline);
     ComponentRegistry::Register("PhysicsSimulation", ParseSimulation);
     RegisterHazardComponents();
+    RegisterHazardRoadComponents();
 }
 
 }  // namespace Course

@@ -4,5 +4,7 @@ namespace Course {
 
 // Registers the loaders of every component a stage template may carry. Safe to call often.
 void RegisterStageComponents();
+// The falling road, random walls, circular saw and moving road pieces (HazardRoadComponents.cpp).
+void RegisterHazardRoadComponents();
 
 }  // namespace Course
