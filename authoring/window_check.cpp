@@ -9,6 +9,7 @@
 // runner waiting on a point must be safe at all times, and a stage without points must be safe
 // from any start. Exit code 1 when a start inside a window hits; --suggest writes the widest
 // safe windows found (less a small timing margin) as JSON keyed "file-stem/point-name".
+// Harmful parts on physics (cannon balls) fly through whole scene frames alongside.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -22,6 +23,7 @@
 #include "engine/core/Engine.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/spline/SplineComputer.h"
 #include "game/course/StageComponents.h"
 #include "game/course/StageLibrary.h"
@@ -29,7 +31,10 @@
 #include "game/course/qo_stage.h"
 #include "game/race/GamePlayManager.h"
 #include "game/race/qo_D_Point.h"
+#include "game/tools/TLX_BasicCoroutineHandler.h"
 #include "game/traversal/AnimationScript.h"
+#include "game/traversal/CircularSaw.h"
+#include "game/traversal/TLX_RandomWallScript.h"
 
 namespace {
 
@@ -70,6 +75,55 @@ float CycleSeconds(const std::vector<ToolScripts::AnimationScript*>& scripts) {
         }
     }
     return cycle;
+}
+
+// Harmful parts that fly on physics (cannon balls): their collider's body is simulated, not
+// moved by an animation. Such a stage runs whole frames (fixed steps, contacts, the hazards'
+// own updates) so the parts move as in a race.
+bool HasPhysicalHazards(engine::GameObject& root) {
+    for (auto* c : root.GetComponentsInChildren<engine::Collider>(true)) {
+        if (c->gameObject()->tag != "Obstacle" || c->isTrigger()) continue;
+        const auto* body = c->GetComponentInParent<engine::Rigidbody>();
+        if (body && !body->isKinematic()) return true;
+    }
+    return false;
+}
+
+
+// Hazards that move outside the animation scripts: saws on tweens, walls started by the
+// scheduler. Their stages run whole frames, with every wall idling the shortest wait, so each
+// wall rises as soon as it may.
+bool HasFrameDrivenHazards(engine::GameObject& root) {
+    return !root.GetComponentsInChildren<CircularSaw>(true).empty() ||
+           !root.GetComponentsInChildren<TLX_RandomWallScript>(true).empty();
+}
+
+void PrepareFrameDrivenHazards(engine::Scene& scene) {
+    TLX_RandomWallScript::MinWaitSeconds = 2.0f;
+    TLX_RandomWallScript::MaxWaitSeconds = TLX_RandomWallScript::MinWaitSeconds;
+    scene.CreateGameObject("Scheduler")->AddComponent<TLX_BasicCoroutineHandler>();
+}
+
+float HazardCycleSeconds(engine::GameObject& root) {
+    float cycle = 0;
+    for (const auto* saw : root.GetComponentsInChildren<CircularSaw>(true)) cycle = std::max(cycle, 2 * saw->patrolDuration);
+    for (const auto* walls : root.GetComponentsInChildren<TLX_RandomWallScript>(true))
+        for (const auto& w : walls->wallAnimationScripts)
+            if (w && w->speedFactor > 0) cycle = std::max(cycle, TLX_RandomWallScript::MinWaitSeconds + 1 / w->speedFactor);
+    return cycle;
+}
+
+// On a slide run the racer dies where no surface is under its feet (the slide run's own
+// probe: a small box cast straight down from just above the feet).
+bool NoFooting(const qo_stage& stage, float d, int lane) {
+    if (stage.GetAnimationDataForDistance(d).moveType != MoveType::slideRun) return false;
+    const engine::SplineComputer& spline = *stage.splineComputer;
+    const engine::SplineSample s = spline.Evaluate(spline.Travel(0, d));
+    const Vector3 origin = s.position + s.right * static_cast<float>(lane) + Vector3::up() * 0.2f;
+    engine::RaycastHit hit;
+    return !engine::Physics::BoxCast(origin, {0.03f, 0.03f, 0.03f}, Vector3::down(), hit, engine::Quaternion::identity(),
+                                     engine::Physics::Infinity, engine::Physics::DefaultRaycastLayers,
+                                     engine::QueryTriggerInteraction::Ignore);
 }
 
 class Stage {
@@ -131,6 +185,7 @@ struct Point {
     std::map<int, float> zoneEnd;
     std::map<int, std::vector<float>> path;  // per lane, distance per frame after the start
     std::vector<char> hit;                   // per start moment
+    std::vector<float> times;                // the point's obstacle time at each start moment
     bool waitingUnsafe = false;
 };
 
@@ -175,6 +230,8 @@ void CheckStage(const StageTemplate& t, Report& report) {
     engine::Scene scene;
     engine::Scene::SetCurrent(&scene);
     engine::GameObject* root = scene.Instantiate(t.prefab);
+    const bool wholeFrames = HasFrameDrivenHazards(*root);
+    if (wholeFrames) PrepareFrameDrivenHazards(scene);
     qo_stage* stage = root->GetComponent<qo_stage>();
     const std::string stem = std::filesystem::path(t.file).stem().string();
     if (!stage || !stage->splineComputer) {
@@ -189,9 +246,10 @@ void CheckStage(const StageTemplate& t, Report& report) {
     engine::Physics::SyncTransforms();
 
     auto scripts = root->GetComponentsInChildren<ToolScripts::AnimationScript>(true);
-    const float cycle = CycleSeconds(scripts);
+    const float cycle = std::max(CycleSeconds(scripts), HazardCycleSeconds(*root));
     const float length = stage->StageLength();
     Stage sim(*root, *stage);
+    const bool physical = HasPhysicalHazards(*root);
 
     std::vector<Point> points;
     for (auto* p : root->GetComponentsInChildren<AI::qo_D_Point>(true)) {
@@ -235,17 +293,24 @@ void CheckStage(const StageTemplate& t, Report& report) {
     std::size_t longest = 0;
     for (const auto& pt : points)
         for (const auto& [lane, d] : pt.path) longest = std::max(longest, d.size());
-    for (auto& pt : points) pt.hit.assign(static_cast<std::size_t>(starts), 0);
-    std::vector<float> times(static_cast<std::size_t>(starts), 0);
+    for (auto& pt : points) {
+        pt.hit.assign(static_cast<std::size_t>(starts), 0);
+        pt.times.assign(static_cast<std::size_t>(starts), 0);
+    }
 
     const int frames = warmup + starts + static_cast<int>(longest);
     for (int f = 0; f < frames; ++f) {
-        if (f > 0)
+        if (f > 0) {
+            // One whole frame serves both kinds of hazard that live outside the animations.
+            if (wholeFrames || physical) scene.Frame(kStep);
             for (auto* s : scripts) s->Tick(kStep);
+        }
         engine::Physics::SyncTransforms();
         sim.Measure();
         const int first = f - warmup;  // start index of a runner leaving now
-        if (first >= 0 && first < starts) times[static_cast<std::size_t>(first)] = stage->GetCurrentAnimTime();
+        if (first >= 0 && first < starts)
+            for (auto& pt : points)
+                pt.times[static_cast<std::size_t>(first)] = pt.point ? pt.point->CurrentObstacleTime() : stage->GetCurrentAnimTime();
         for (auto& pt : points) {
             for (int lane : pt.lanes) {
                 const std::vector<float>& d = pt.path[lane];
@@ -256,7 +321,8 @@ void CheckStage(const StageTemplate& t, Report& report) {
                     if (s < 0) break;
                     if (s >= starts) continue;
                     char& h = pt.hit[static_cast<std::size_t>(s)];
-                    if (!h && sim.Hits(d[static_cast<std::size_t>(k)], lane)) h = 1;
+                    if (!h && (sim.Hits(d[static_cast<std::size_t>(k)], lane) || NoFooting(*stage, d[static_cast<std::size_t>(k)], lane)))
+                        h = 1;
                 }
             }
         }
@@ -277,7 +343,7 @@ void CheckStage(const StageTemplate& t, Report& report) {
         int outside = 0, outsideUnsafe = 0;
         std::vector<int> in(pt.point->properTimeIntervalToMove.size(), 0), inSafe(in.size(), 0);
         for (int s = 0; s < starts; ++s) {
-            const float tau = times[static_cast<std::size_t>(s)];
+            const float tau = pt.times[static_cast<std::size_t>(s)];
             const bool hit = pt.hit[static_cast<std::size_t>(s)];
             bool inside = false;
             for (std::size_t w = 0; w < in.size(); ++w) {
@@ -304,7 +370,7 @@ void CheckStage(const StageTemplate& t, Report& report) {
         std::printf("    outside the windows: %d of %d starts unsafe\n", outsideUnsafe, outside);
         std::printf("    waiting on the point: %s\n", pt.waitingUnsafe ? "UNSAFE  FAIL" : "safe");
         if (pt.waitingUnsafe) report.failed = true;
-        report.suggestions[stem + "/" + pt.name] = Suggest(times, pt.hit, kMarginSeconds * speed);
+        report.suggestions[stem + "/" + pt.name] = Suggest(pt.times, pt.hit, kMarginSeconds * speed);
     }
     engine::Scene::SetCurrent(nullptr);
 }

@@ -6,10 +6,12 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/app/Application.h"
 #include "engine/core/Engine.h"
 #include "engine/input/Input.h"
+#include "game/course/LevelManager.h"
 #include "game/progression/GameManager.h"
 #include "game/race/GamePlayManager.h"
 #include "game/race/PlayerController.h"
@@ -21,8 +23,9 @@ struct RaceRun {
     std::string dir;
     std::unique_ptr<engine::Application> app;
     bool ended = false;
+    LevelRef level;  // a course of its own, raced again after each finish
 
-    RaceRun() {
+    explicit RaceRun(std::vector<int> course = {}) {
         std::string pattern = (std::filesystem::temp_directory_path() / "dashderby-bench-XXXXXX").string();
         dir = mkdtemp(pattern.data()) ? pattern : std::filesystem::temp_directory_path().string();
         engine::AppOptions o;
@@ -36,6 +39,12 @@ struct RaceRun {
         for (int i = 0; i < 60 * 5 && !(GameManager::Instance && GameManager::Instance->gameInitialized()); ++i) app->Step();
         for (int i = 0; i < 30; ++i) app->Step();  // past the loading screen's fade
         GamePlayManager::Instance->onLevelCompleted += [this](LevelRef, int) { ended = true; };
+        if (!course.empty()) {
+            level = std::make_shared<Level>();
+            level->levelId = 990;
+            level->obstacleIds = std::move(course);
+            GamePlayManager::Instance->InitializeLevel(0, level);
+        }
         GamePlayManager::Instance->StartSearching(false);
         Begin();
     }
@@ -61,6 +70,10 @@ struct RaceRun {
             p->SetLevelComShown(false);
         }
         GameManager::Instance->SetUserActionOnFinish(qo_U_Action::TryAgain);
+        if (level) {
+            GamePlayManager::Instance->InitializeLevel(0, level);
+            GamePlayManager::Instance->StartSearching(true);
+        }
         Begin();
     }
 };
@@ -75,5 +88,28 @@ void BM_ThreeRacerRaceFrame(benchmark::State& state) {
     state.counters["realtime_x"] = benchmark::Counter(static_cast<double>(state.iterations()) / 60.0, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ThreeRacerRaceFrame)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+// The same race over the crumbling road, the pop-up walls, the saws and the slider gaps: 54
+// trembling road parts, six walls on the scheduler, two saws on tweens, riding road pieces.
+void BM_ThreeRacerRaceFrameOnHazardStages(benchmark::State& state) {
+    const std::vector<int> course{7, 8, 9, 11};
+    RaceRun run(course);
+    std::vector<int> built;
+    if (LevelManager* lm = LevelManager::Instance.get())
+        for (const auto& s : lm->_stages)
+            if (s) built.push_back(s->stageId);
+    if (GamePlayManager::Instance->GetActivePlayerCount() != 3 || built != std::vector<int>{0, 7, 8, 9, 11, 99}) {
+        state.SkipWithError("the race does not run three racers over the hazard stages");
+        return;
+    }
+    for (int i = 0; i < 60; ++i) run.Step();  // the countdown is over, the runners are off
+    if (!GamePlayManager::Instance->isGameStarted) {
+        state.SkipWithError("the race has not started");
+        return;
+    }
+    for (auto _ : state) run.Step();
+    state.counters["realtime_x"] = benchmark::Counter(static_cast<double>(state.iterations()) / 60.0, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ThreeRacerRaceFrameOnHazardStages)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 }  // namespace

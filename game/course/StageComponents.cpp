@@ -2,6 +2,8 @@
 // and returns what builds the component on every copy of the template.
 #include "game/course/StageComponents.h"
 
+#include <algorithm>
+
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Material.h"
@@ -9,6 +11,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/spline/SplineComputer.h"
+#include "game/course/HazardComponents.h"
 #include "game/course/ObstacleTransparencyCheckPoint.h"
 #include "game/course/PhysicsSimulation.h"
 #include "game/course/RoadMesh.h"
@@ -247,17 +250,41 @@ Applier ParseStage(Fields& f) {
     };
 }
 
+// A curve of its own: [[time, value, inTangent, outTangent], ...], at least two keys in time order.
+engine::AnimationCurve CurveKeys(Fields& f, const char* name) {
+    std::vector<engine::Keyframe> keys;
+    const Json& list = f.json()[name];
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const Json& k = list[i];
+        const bool shape = k.is_array() && k.size() == 4 && std::all_of(k.begin(), k.end(), [](const Json& v) { return v.is_number(); });
+        if (!shape || (!keys.empty() && k[0].get<float>() <= keys.back().time)) {
+            f.ctx().Error(std::string(name) + "[" + std::to_string(i) + "]", "expected [time, value, inTangent, outTangent] after the previous key's time");
+            return engine::AnimationCurve::Linear(0, 0, 1, 1);
+        }
+        keys.emplace_back(k[0].get<float>(), k[1].get<float>(), k[2].get<float>(), k[3].get<float>());
+    }
+    if (keys.size() < 2) {
+        f.ctx().Error(name, "a curve needs at least two keys");
+        return engine::AnimationCurve::Linear(0, 0, 1, 1);
+    }
+    return engine::AnimationCurve(std::move(keys));
+}
+
 Applier ParseAnimationScript(Fields& f) {
     auto proto = std::make_shared<ToolScripts::AnimationScript>();
     proto->loopType = f.Enum("loopType", ToolScripts::LoopType::Loop, 2);
     proto->speedFactor = f.Float("speedFactor", 1.0f);
     proto->animatePhysics = f.Bool("animatePhysics", false);
     proto->autoStart = f.Bool("autoStart", true);
-    const std::string curve = f.String("curve", "linear");
-    if (curve == "easeInOut")
-        proto->animationCurve = engine::AnimationCurve::EaseInOut(0, 0, 1, 1);
-    else if (curve != "linear")
-        f.ctx().Error("curve", "linear or easeInOut");
+    if (f.Has("curve") && f.json()["curve"].is_array()) {
+        proto->animationCurve = CurveKeys(f, "curve");
+    } else {
+        const std::string curve = f.String("curve", "linear");
+        if (curve == "easeInOut")
+            proto->animationCurve = engine::AnimationCurve::EaseInOut(0, 0, 1, 1);
+        else if (curve != "linear")
+            f.ctx().Error("curve", "linear, easeInOut or a list of [time, value, inTangent, outTangent] keys");
+    }
     std::vector<std::string> targets;
     if (const Json* list = f.Array("animations")) {
         for (std::size_t i = 0; i < list->size(); ++i) {
@@ -296,11 +323,13 @@ Applier ParseDecisionPoint(Fields& f) {
         if (w.x > w.y) f.ctx().Error("windows", "a window's start must not pass its end");
     const bool wait = f.Bool("actorCanWaitHere", true);
     const bool combo = f.Bool("actorCanMakeComboHere", false);
-    return [=](GameObject& go, BuildContext&) {
+    const std::string timed = f.Path("timedObstacle", false);
+    return [=](GameObject& go, BuildContext& ctx) {
         auto* p = go.AddComponent<AI::qo_D_Point>();
         p->properTimeIntervalToMove = windows;
         p->actorCanWaitHere = wait;
         p->actorCanMakeComboHere = combo;
+        if (!timed.empty()) p->timedObstacle = ctx.Resolve(timed);
     };
 }
 
@@ -456,6 +485,8 @@ void RegisterStageComponents() {
     ComponentRegistry::Register("ObstacleTransparencyCheckPoint", ParseCheckPoint);
     ComponentRegistry::Register("qo_data", ParseZipline);
     ComponentRegistry::Register("PhysicsSimulation", ParseSimulation);
+    RegisterHazardComponents();
+    RegisterHazardRoadComponents();
     RegisterPathTraversalComponents();
 }
 

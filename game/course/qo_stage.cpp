@@ -7,7 +7,9 @@
 #include "game/race/TLX_ActorControllerBase.h"
 #include "game/race/qo_D_Point.h"
 #include "game/course/ObstacleTransparencyCheckPoint.h"
+#include "game/tools/TLX_BasicCoroutineHandler.h"
 #include "game/traversal/AnimationScript.h"
+#include "game/traversal/TLX_FallingRoadScript.h"
 #include "game/traversal/TLX_LevelEndParticleScript.h"
 
 using engine::Quaternion;
@@ -46,6 +48,46 @@ void qo_stage::Awake() {
     _transparencyCheckPoints.clear();
     for (auto* point : gameObject()->GetComponentsInChildren<ObstacleTransparencyCheckPoint>(true))
         _transparencyCheckPoints.emplace_back(point);
+}
+
+void qo_stage::Start() {
+    engine::GameObject* parts = meshParent.get();
+    for (auto* road : gameObject()->GetComponentsInChildren<TLX_FallingRoadScript>(true)) {
+        bool under = false;
+        for (const engine::Transform* t = &road->transform(); t && parts; t = t->parent())
+            if (t == &parts->transform()) under = true;
+        if (!under) {
+            engine::Log::Warning("qo_stage " + std::to_string(stageId) + " '" + gameObject()->name + "': falling road '" +
+                                 road->gameObject()->name + "' is not under meshParent; no racer falls with it");
+            continue;
+        }
+        engine::Ref<qo_stage> self(this);
+        engine::Ref<TLX_FallingRoadScript> roadRef(road);
+        road->onStageFallen.Add([self, roadRef](engine::GameObject* part, TLX_ActorControllerBase* racer) {
+            if (qo_stage* stage = self.get()) stage->OnRoadPartFallen(roadRef.get(), part, racer);
+        });
+    }
+}
+
+void qo_stage::OnRoadPartFallen(TLX_FallingRoadScript* road, engine::GameObject* part, TLX_ActorControllerBase* racer) {
+    if (!road || !part || !racer || racer->CurrentStage() != this) return;
+    if (!(racer->CurrentDistanceInStage < part->transform().localPosition().z + 0.5f)) return;
+    // Every later part drops ahead of the racer too: one fail and one reset per fall. Further
+    // fails would stack (the player's revive offer takes a fail without going down), and a
+    // second reset would put the road back under the racer's next run.
+    if (road->_tookRacerDown) return;
+    road->_tookRacerDown = true;
+    racer->Fail(Vector3::down() * 0.01f);
+    const GamePlayManager* race = GamePlayManager::Instance.get();
+    const float delay = race ? race->actorRespawnTime : 1.0f;
+    engine::Ref<TLX_FallingRoadScript> roadRef(road);
+    auto reset = [roadRef] {
+        if (TLX_FallingRoadScript* r = roadRef.get()) r->ResetRoad();
+    };
+    if (TLX_BasicCoroutineHandler* scheduler = TLX_BasicCoroutineHandler::Instance.get())
+        scheduler->WaitForSeconds(delay, reset);
+    else
+        reset();
 }
 
 void qo_stage::MakeObstaclesVisible() {

@@ -11,6 +11,7 @@
 
 class TLX_ActorControllerBase;
 class ObstacleTransparencyCheckPoint;
+class TLX_FallingRoadScript;
 namespace ToolScripts {
 class AnimationScript;
 }
@@ -115,7 +116,11 @@ public:
     void MakeObstaclesVisible();
 
     void Awake() override;
+    // Subscribes to the falling roads under meshParent: a part that drops under or ahead of the
+    // racer that set its road off takes that racer down.
+    void Start() override;
 
 private:
     int SegmentOfDistance(float distance) const;
+    void OnRoadPartFallen(TLX_FallingRoadScript* road, engine::GameObject* part, TLX_ActorControllerBase* racer);
 };

@@ -12,13 +12,10 @@
 #include "game/race/TLX_CharacterBase.h"
 #include "game/tools/ColliderListener.h"
 #include "game/tools/TLX_BasicCoroutineHandler.h"
+#include "game/traversal/TLX_FallingRoadScript.h"
 #include "game/traversal/TLX_LevelEndParticleScript.h"
 #include "game/traversal/qo_Anim_M.h"
 #include "game/traversal/qo_Anim_Manager.h"
-
-namespace {
-const bool kReset = engine::StaticResets::Register([] { TLX_ActorControllerBase::FallingRoadHandler = nullptr; });
-}
 
 void TLX_ActorControllerBase::Awake() {
     if (!SelectedCharacter && !characters.empty()) SelectedCharacter = characters.front();
@@ -167,7 +164,12 @@ void TLX_ActorControllerBase::OnObstacleHit(const engine::Collision& collision) 
 
 void TLX_ActorControllerBase::OnTrigger(engine::Collider& other) {
     if (other.gameObject()->tag != "FallingRoad") return;
-    if (FallingRoadHandler) FallingRoadHandler(other, *this);
+    // A racer already down cannot fall with the road, so it must not set it off either.
+    if (!IsActive) return;
+    if (auto* road = other.gameObject()->GetComponentInParent<TLX_FallingRoadScript>())
+        road->StartFalling(this);
+    else
+        engine::Log::Warning("FallingRoad trigger '" + other.gameObject()->name + "' has no TLX_FallingRoadScript above it");
 }
 
 void TLX_ActorControllerBase::ResetActor() {

@@ -57,8 +57,6 @@ public:
     static constexpr float kMaxHitForce = 15.0f;
     static constexpr float kOpacityDelay = 0.2f;
     static constexpr float kMiddleOffset = -0.08f;
-    // The falling road pieces hook in here (they start falling and remember the racer).
-    static inline std::function<void(engine::Collider&, TLX_ActorControllerBase&)> FallingRoadHandler;
 
     // The selected model's forward factor, 0..1: the stage multiplies the racer's speed by it.
     // A racer without a model moves at full pace.

@@ -6,6 +6,8 @@
 #include "game/course/qo_stage.h"
 #include "game/progression/TLX_FirebaseController.h"
 #include "game/race/GamePlayManager.h"
+#include "game/traversal/AnimationScript.h"
+#include "game/traversal/CircularSaw.h"
 
 namespace AI {
 
@@ -15,6 +17,10 @@ void qo_D_Point::Awake() {
 }
 
 float qo_D_Point::CurrentObstacleTime() const {
+    if (const engine::GameObject* o = timedObstacle.get()) {
+        if (const auto* script = o->GetComponent<ToolScripts::AnimationScript>()) return script->GetCurrentAnimTime(0);
+        if (const auto* saw = o->GetComponent<CircularSaw>()) return saw->GetPatrolTime();
+    }
     const qo_stage* stage = _stage.get();
     return stage ? stage->GetCurrentAnimTime() : -2.0f;
 }

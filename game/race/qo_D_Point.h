@@ -16,6 +16,9 @@ public:
     bool actorCanMakeComboHere = false;
     engine::Ref<qo_stage> _stage;
     float Length = 0;
+    // The obstacle this point times when it is not the stage's first animation: an object
+    // with its own AnimationScript (one of several random walls) or a CircularSaw.
+    engine::Ref<engine::GameObject> timedObstacle;
 
     void Awake() override;
 
@@ -27,7 +30,8 @@ public:
     int GetClosestTimeIntervalIndex(float t) const;
     qo_stage* GetStage() const { return _stage.get(); }
 
-    // The obstacle time the tests read: the stage's animation time, or -2 without one.
+    // The obstacle time the tests read: the timed obstacle's, else the stage's animation time,
+    // or -2 without one.
     float CurrentObstacleTime() const;
 
 private:

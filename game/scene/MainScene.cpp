@@ -13,6 +13,7 @@
 #include "game/course/LevelManager.h"
 #include "game/course/StageLibrary.h"
 #include "game/scene/CourseInspector.h"
+#include "game/scene/Effects.h"
 #include "game/scene/Racers.h"
 #include "game/scene/World.h"
 #include "game/tools/TextParse.h"
@@ -55,6 +56,7 @@ void BuildMainScene(engine::Scene& scene, const engine::AppOptions* options) {
         gm->levelData = std::make_shared<DataScripts::LevelData>(std::move(*catalogue));
 
     World world = BuildWorld(scene);
+    BuildEffects(scene);
     gm->lightSource = world.sun;
 
     auto* gpm = scene.CreateGameObject("GamePlayManager", &managers->transform())->AddComponent<GamePlayManager>();

@@ -23,7 +23,10 @@
 #include "game/progression/LevelStrings.h"
 #include "game/progression/TLX_FirebaseController.h"
 #include "game/race/qo_D_Point.h"
+#include "game/course/qo_road.h"
 #include "game/traversal/AnimationScript.h"
+#include "game/traversal/TLX_CannonScript.h"
+#include "game/traversal/CircularSaw.h"
 #include "game/traversal/TLX_LevelEndParticleScript.h"
 #include "integration/GameHarness.h"
 
@@ -60,6 +63,11 @@ struct Catalogued {
 const Catalogued kCatalogue[] = {
     {1, "Warm-up", StageDirection::Straight, false},       {2, "Pendulum alley", StageDirection::Straight, true},
     {3, "Easy left", StageDirection::Left, false},         {4, "Easy right", StageDirection::Right, false},
+    {5, "Hammer row", StageDirection::Straight, true},     {6, "Cannon crossfire", StageDirection::Straight, true},
+    {24, "Hammer bend", StageDirection::Right, true},      {26, "Cannon bend", StageDirection::Right, true},
+    {7, "Crumbling road", StageDirection::Straight, false}, {8, "Pop-up walls", StageDirection::Straight, true},
+    {9, "Saw patrol", StageDirection::Straight, true},     {11, "Slider gaps", StageDirection::Straight, true},
+    {32, "Saw bend", StageDirection::Right, true},
     {10, "Balance beam", StageDirection::Straight, false}, {12, "Sweeper bend", StageDirection::Left, true},
     {15, "Rope bridge", StageDirection::Straight, false},  {17, "Zipline drop", StageDirection::Straight, false},
     {18, "Ramp launch", StageDirection::Straight, false},  {19, "Ladder tower", StageDirection::Straight, false},
@@ -127,6 +135,13 @@ bool MovesAHazard(const ToolScripts::AnimationScript& script) {
     return false;
 }
 
+// Road pieces that come and go under the racers must be timed too.
+bool MovesARoadPiece(const ToolScripts::AnimationScript& script) {
+    for (const auto& e : script.animations)
+        if (e.transform && e.transform->GetComponent<qo_road>()) return true;
+    return false;
+}
+
 TEST_F(StagesTest, TimedObstaclesHaveDecisionPointsWithWindows) {
     std::map<int, bool> timed;
     for (const StageTemplate* t : All()) {
@@ -141,7 +156,28 @@ TEST_F(StagesTest, TimedObstaclesHaveDecisionPointsWithWindows) {
                 const float cycle = (s->loopType == ToolScripts::LoopType::PingPong ? 2.0f : 1.0f) / s->speedFactor;
                 EXPECT_GE(cycle, 1.5f);
                 EXPECT_LE(cycle, 4.0f);
+            } else if (MovesARoadPiece(*s)) {
+                hazard = true;
             }
+        // Cannon balls fly on physics; the barrels' animation is what times them.
+        for (auto* c : stage->gameObject()->GetComponentsInChildren<ToolScripts::TLX_CannonScript>(true)) {
+            ASSERT_TRUE(c->cannonAnimation);
+            ASSERT_FALSE(c->balls.empty());
+            hazard = true;
+            for (const auto& ball : c->balls) {
+                ASSERT_TRUE(ball);
+                EXPECT_EQ(ball->tag, "Obstacle");
+            }
+            const float cycle = 1.0f / c->cannonAnimation->speedFactor;
+            EXPECT_GE(cycle, 1.5f);
+            EXPECT_LE(cycle, 4.0f);
+        }
+        for (auto* saw : stage->gameObject()->GetComponentsInChildren<CircularSaw>(true)) {
+            hazard = true;
+            EXPECT_EQ(saw->gameObject()->tag, "Obstacle");
+            EXPECT_GE(2 * saw->patrolDuration, 1.5f);
+            EXPECT_LE(2 * saw->patrolDuration, 4.0f);
+        }
         const auto points = stage->gameObject()->GetComponentsInChildren<AI::qo_D_Point>(true);
         timed[stage->stageId] = !points.empty();
         EXPECT_EQ(hazard, !points.empty());
@@ -177,6 +213,60 @@ TEST_F(StagesTest, WindowCheckerPassesOnTheShippedStagesAndCatchesABadWindow) {
     std::ofstream(dir.path() + "/22-rotating-bar.json") << root.dump();
     const int status = std::system((tool + dir.path() + " >/dev/null 2>&1").c_str());
     EXPECT_EQ(WEXITSTATUS(status), 1);
+}
+
+// The balls fly on physics, not on the animation: only a checker that simulates them can see
+// that a window over the whole cycle runs into one.
+TEST_F(StagesTest, WindowCheckerFliesTheCannonBalls) {
+    const std::string tool = std::string(DD_BINARY_DIR) + "/dd_window_check ";
+    testing_support::TempDir dir;
+    std::ifstream in(kStages + "/06-cannon-crossfire.json");
+    auto root = nlohmann::json::parse(in);
+    std::ofstream(dir.path() + "/06-cannon-crossfire.json") << root.dump();
+    EXPECT_EQ(std::system((tool + dir.path() + " >/dev/null 2>&1").c_str()), 0);
+    int points = 0;
+    for (auto& child : root["children"])
+        if (child.contains("components"))
+            for (auto& c : child["components"])
+                if (c.value("type", "") == "qo_D_Point") {
+                    c["windows"] = nlohmann::json::array({nlohmann::json::array({0.0, 1.0})});
+                    ++points;
+                }
+    ASSERT_EQ(points, 3);
+    std::ofstream(dir.path() + "/06-cannon-crossfire.json", std::ios::trunc) << root.dump();
+    const int status = std::system((tool + dir.path() + " >/dev/null 2>&1").c_str());
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+}
+
+// Hazards outside the animation scripts (saws on tweens, walls on the scheduler) and missing
+// footing on a slide run: a window over the whole cycle must be refused for each.
+TEST_F(StagesTest, WindowCheckerRefusesWindowsIntoSawsWallsAndGaps) {
+    const std::string tool = std::string(DD_BINARY_DIR) + "/dd_window_check ";
+    struct Case {
+        const char* file;
+        const char* point;
+    };
+    for (const Case& c : {Case{"09-saw-patrol.json", "DecisionPointAM"}, Case{"08-pop-up-walls.json", "DecisionPoint2R"},
+                          Case{"11-slider-gaps.json", "DecisionPointB"}}) {
+        SCOPED_TRACE(c.file);
+        testing_support::TempDir dir;
+        std::ifstream in(kStages + "/" + c.file);
+        auto root = nlohmann::json::parse(in);
+        std::ofstream(dir.path() + "/" + c.file) << root.dump();
+        EXPECT_EQ(std::system((tool + dir.path() + " >/dev/null 2>&1").c_str()), 0);
+        bool changed = false;
+        for (auto& child : root["children"])
+            if (child.value("name", "") == c.point)
+                for (auto& comp : child["components"])
+                    if (comp.value("type", "") == "qo_D_Point") {
+                        comp["windows"] = nlohmann::json::array({nlohmann::json::array({-1.0, 1.0})});
+                        changed = true;
+                    }
+        ASSERT_TRUE(changed);
+        std::ofstream(dir.path() + "/" + c.file, std::ios::trunc) << root.dump();
+        const int status = std::system((tool + dir.path() + " >/dev/null 2>&1").c_str());
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+    }
 }
 
 TEST_F(StagesTest, StartGridHasTwoRowsOfThreeLanes) {
