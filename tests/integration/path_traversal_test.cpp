@@ -154,6 +154,22 @@ TEST_F(PathTraversal, AZiplineOfZeroLengthArrivesOnTheFirstPassAndTheRacerGoesOn
     EXPECT_EQ(fails, 0);
 }
 
+TEST_F(PathTraversal, AResetMidRideStopsTheRideWhereTheResetPutTheRacer) {
+    Race({17});
+    auto& zip = Script<qo_z_anim>(MoveType::zipline);
+    game.PressPointer();
+    ASSERT_TRUE(game.RunUntil([&] { return OnStage(player(), 17) && zip.riding(); }, 20));
+    game.ReleasePointer();
+    game.Seconds(0.5f);
+    player().ResetActor();  // as a new level does for every racer
+    game.Frames(1);
+    const Vector3 placed = player().transform().position();
+    game.Seconds(3.0f);  // longer than the rest of the ride and its finish wait
+    EXPECT_FALSE(zip.riding());
+    EXPECT_LT((player().transform().position() - placed).magnitude(), 1e-4f);
+    EXPECT_FLOAT_EQ(player().CurrentDistanceInStage, 0);
+}
+
 // ---- ramp ----------------------------------------------------------------------------------
 
 // Writes down, once per physics step, where every racer replaying the ramp is.
