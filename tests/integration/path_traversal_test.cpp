@@ -403,6 +403,23 @@ TEST_F(PathTraversal, LadderAndClimbsHoldThePoseWhileThePathCarriesAndRejoinTheP
     }
 }
 
+TEST_F(PathTraversal, AClimbEndedBeforeItTookInputStillExitsOntoThePath) {
+    Race({23});
+    auto& climb = Script<ClimbForwardAnim>(MoveType::climbForward);
+    game.PressPointer();
+    ASSERT_TRUE(game.RunUntil([&] { return anim().currentAnim.get() == &climb; }, 20));
+    ASSERT_FALSE(climb.isReady);
+    game.ReleasePointer();
+    game.Frames(6);  // the entry's root motion lifts the racer off the path
+    ASSERT_GT(PathGap(player()), 0.01f);
+    anim().SetMoveType(MoveType::run, Vector3::forward());
+    EXPECT_FALSE(Flag("IsForwardClimb"));
+    ASSERT_TRUE(game.RunUntil([&] { return InMove(player(), MoveType::run); }, 2));
+    game.Seconds(0.3f);
+    EXPECT_LT(PathGap(player()), 1e-3f);  // the exit's re-projection ran
+    EXPECT_TRUE(InMove(player(), MoveType::run));
+}
+
 // ---- bad stage files -----------------------------------------------------------------------
 
 TEST_F(PathTraversal, AStageMissingWhatItsMoveReadsLoadsWithOneErrorAndRacersThereFallAndRespawn) {
