@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "authoring/traversal_check.h"
 #include "engine/core/Engine.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
@@ -187,6 +188,13 @@ void CheckStage(const StageTemplate& t, Report& report) {
     stage->SetPositionAndRotation(position, direction);
     scene.Frame(0);  // wakes and starts everything; the animation is ticked by hand below
     engine::Physics::SyncTransforms();
+
+    // Swing and trampoline stages are proved by pressing the game's own racer.
+    if (TraversalCheck::IsTraversalStage(*stage)) {
+        if (TraversalCheck::Check(stem, scene, *root, *stage, report.suggestions)) report.failed = true;
+        engine::Scene::SetCurrent(nullptr);
+        return;
+    }
 
     auto scripts = root->GetComponentsInChildren<ToolScripts::AnimationScript>(true);
     const float cycle = CycleSeconds(scripts);

@@ -141,7 +141,11 @@ TEST_F(StagesTest, TimedObstaclesHaveDecisionPointsWithWindows) {
             }
         const auto points = stage->gameObject()->GetComponentsInChildren<AI::qo_D_Point>(true);
         timed[stage->stageId] = !points.empty();
-        EXPECT_EQ(hazard, !points.empty());
+        // A swing or trampoline is timed too: its jumps have decision points, its movers no harm.
+        bool traversal = false;
+        for (const auto& e : stage->animationTypeData)
+            traversal = traversal || e.moveType == MoveType::swing || e.moveType == MoveType::trampoline;
+        EXPECT_EQ(hazard || traversal, !points.empty());
         for (auto* p : points) {
             EXPECT_FALSE(p->properTimeIntervalToMove.empty());
             EXPECT_EQ(p->gameObject()->tag, "AiDecisionPoint");
