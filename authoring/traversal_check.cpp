@@ -351,6 +351,7 @@ bool Check(const std::string& stem, engine::Scene& scene, engine::GameObject& ro
                     t.time = clock.Time();
                     r.swing->Jump();
                     o = Await(clock, r, [&r, &stage, &seg] {
+                        if (std::getenv("DD_TRAVERSAL_TRACE")) std::printf("      y=%.2f z=%.2f st=%d\n", r.root->transform().position().y, r.root->transform().position().z, static_cast<int>(r.swing->swingState));
                         if (r.swing->swingState != Anims::SwingState::Grounded) return false;
                         const engine::SplineSample s = stage.splineComputer->Project(r.root->transform().position());
                         return stage.splineComputer->CalculateLength(0, s.percent) > seg.end;

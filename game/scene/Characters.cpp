@@ -423,8 +423,8 @@ engine::PrefabRef MakePrefab(int id) {
         bodyObject->SetLayer(kLaunchLayer);
         auto* bodyCollider = bodyObject->AddComponent<engine::CapsuleCollider>();
         bodyCollider->SetRadius(kLaunchRadius);
-        bodyCollider->SetHeight(h + kLaunchFootDrop);
-        bodyCollider->SetCenter({0, (h - kLaunchFootDrop) * 0.5f, 0});
+        bodyCollider->SetHeight(kLaunchHeight + kLaunchFootDrop);
+        bodyCollider->SetCenter({0, (kLaunchHeight - kLaunchFootDrop) * 0.5f, 0});
         bodyCollider->SetEnabled(false);
         // Hands that can take hold of a bar: frozen bodies following the bones, kinematic
         // (touching nothing static) until a swing wakes them.
@@ -447,8 +447,9 @@ engine::PrefabRef MakePrefab(int id) {
         swing->layerIndex = 6;
         swing->startDuration = 0.6f;
         swing->endDuration = 0.1f;
-        // Root below and a touch behind the bar: hands on the grip, body hanging under it.
-        swing->actorPositionOffset = {0, h * 1.12f, 0.05f};
+        // Root below and a touch behind the bar: hands on the grip, body hanging under it, the
+        // launch collider clear of the bar so the jump off does not scrape it.
+        swing->actorPositionOffset = {0, h * 1.22f, 0.05f};
         swing->handColliders = hands;
         swing->bodyCollider = bodyCollider;
         auto* trampoline = root.AddComponent<qo_T_anim>();

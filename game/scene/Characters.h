@@ -27,6 +27,8 @@ inline constexpr int kLaunchLayer = 10;
 inline constexpr int kTraversalPointLayer = 11;
 inline constexpr float kLaunchRadius = 0.28f;
 inline constexpr float kLaunchFootDrop = 0.02f;
+// Feet to chest: the hands reach the bar above it.
+inline constexpr float kLaunchHeight = 0.6f;
 // The racer's body: light, so the traversals' launch forces carry it across their gaps.
 inline constexpr float kRacerBodyMass = 0.15f;
 

@@ -19,6 +19,14 @@ const int kIsFalling = engine::HashName("IsFalling");
 // The racer root: the model's parent, or the model itself when it stands alone.
 engine::Transform& Root(engine::Transform& model) { return model.parent() ? *model.parent() : model; }
 
+// Dynamic from rest: a kinematic body carried by code (along the path, on the bar) reports that
+// motion as velocity, which a launch must not inherit.
+void Launch(engine::Rigidbody& body) {
+    body.SetIsKinematic(false);
+    body.SetVelocity(engine::Vector3::zero());
+    body.SetAngularVelocity(engine::Vector3::zero());
+}
+
 }  // namespace
 
 void qo_Anim_Swing::Awake() {
@@ -109,7 +117,7 @@ void qo_Anim_Swing::Jump() {
 engine::Routine qo_Anim_Swing::JumpToSwingRoutine() {
     engine::Transform& root = Root(transform());
     if (engine::Rigidbody* b = rigid.get()) {
-        b->SetIsKinematic(false);
+        Launch(*b);
         b->AddForce((root.forward() + engine::Vector3::up()) * kJumpForce);
     }
     _safePosition = transform().position().y;
@@ -185,7 +193,7 @@ void qo_Anim_Swing::JumpFromSwing() {
 engine::Routine qo_Anim_Swing::JumpToGround() {
     engine::Transform& root = Root(transform());
     if (engine::Rigidbody* b = rigid.get()) {
-        b->SetIsKinematic(false);
+        Launch(*b);
         b->AddForce((root.forward() + engine::Vector3::up()) * kJumpOffForce);
     }
     bool dying = false;

@@ -14,6 +14,14 @@ const int kIsFalling = engine::HashName("IsFalling");
 
 engine::Transform& Root(engine::Transform& model) { return model.parent() ? *model.parent() : model; }
 
+// Dynamic from rest: a kinematic body carried by code (along the path, on the bar) reports that
+// motion as velocity, which a launch must not inherit.
+void Launch(engine::Rigidbody& body) {
+    body.SetIsKinematic(false);
+    body.SetVelocity(engine::Vector3::zero());
+    body.SetAngularVelocity(engine::Vector3::zero());
+}
+
 }  // namespace
 
 void qo_T_anim::SetBool(int id, bool value) {
@@ -72,7 +80,7 @@ const std::string* qo_T_anim::SurfaceBelow() const {
 engine::Routine qo_T_anim::JumpToTrampoline() {
     engine::Transform& root = Root(transform());
     if (engine::Rigidbody* b = rigid.get()) {
-        b->SetIsKinematic(false);
+        Launch(*b);
         b->AddForce((root.forward() + engine::Vector3::up()) * kJumpForce);
     }
     bool dying = false;
