@@ -38,6 +38,8 @@ constexpr int kPhases = 48;            // press moments per obstacle cycle
 constexpr float kFarOutside = 0.15f;   // time units from every window: such a press must fall
 constexpr float kMargin = 0.05f;       // suggested windows stay this far inside the safe runs
 constexpr float kTrialSeconds = 3.0f;  // from the press to a catch, a landing or a fall
+// A racer at full pace reads a window this much later (the decision point's own shift).
+constexpr float kPaceShift = 0.04f;
 
 struct Racer {
     engine::GameObject* root = nullptr;
@@ -190,12 +192,13 @@ bool Judge(const std::string& what, const AI::qo_D_Point& p, const std::vector<T
     for (const auto& w : p.properTimeIntervalToMove) {
         int in = 0, ok = 0;
         for (const Trial& t : trials)
-            if (w.x <= t.time && t.time <= w.y) {
+            if (w.x <= t.time && t.time <= w.y + kPaceShift) {
                 ++in;
                 if (t.allLand) ++ok;
             }
         const bool good = in > 0 && ok == in;
-        std::printf("    window [%.3f, %.3f]: %d of %d presses land with every model%s\n", w.x, w.y, ok, in,
+        std::printf("    window [%.3f, %.3f] (to %.3f at full pace): %d of %d presses land with every model%s\n", w.x, w.y,
+                    w.y + kPaceShift, ok, in,
                     in == 0 ? "  FAIL: never reached" : good ? "" : "  FAIL");
         failed = failed || !good;
     }
