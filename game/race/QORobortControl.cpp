@@ -75,7 +75,9 @@ bool IsTraversal(MoveType m) { return m == MoveType::swing || m == MoveType::tra
 bool QORobortControl::TraversalReady(MoveType m) const {
     const qo_Anim_Manager* anim = animController();
     const qo_Anim_M* script = anim ? anim->FindAnim(m) : nullptr;
-    return script && script->isReady && anim->currentAnim.get() == script;
+    // Ready, and at a moment a press means something: a point crossed in mid-air waits for
+    // the catch before it times the jump off.
+    return script && anim->currentAnim.get() == script && WaitsForPress();
 }
 
 bool QORobortControl::WaitsForPress() const {

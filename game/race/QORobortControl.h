@@ -57,7 +57,7 @@ private:
     void ReachedStop(engine::Ref<qo_D_Point> point);
     void LeavePoint(qo_D_Point* point);
     MoveType MoveTypeHere() const;
-    // The model's script for the move is the current one and takes input.
+    // The model's script for the move is the current one and waits for a press.
     bool TraversalReady(MoveType m) const;
     // A swing or trampoline script stands ready for a press (before the jump, or riding).
     bool WaitsForPress() const;

@@ -431,7 +431,7 @@ engine::PrefabRef MakePrefab(int id) {
         std::vector<engine::Ref<engine::Rigidbody>> hands;
         for (HumanBone bone : {HumanBone::HandL, HumanBone::HandR}) {
             GameObject* hand = scene.CreateGameObject("HandCollider", rig.bone(bone));
-            hand->SetLayer(kLaunchLayer);
+            hand->SetLayer(kHandLayer);
             hand->transform().SetLocalPosition(Vector3::down() * (rig.segment(bone).length * 0.35f));
             auto* handBody = hand->AddComponent<engine::Rigidbody>();
             handBody->SetUseGravity(false);
@@ -440,8 +440,8 @@ engine::PrefabRef MakePrefab(int id) {
             hand->AddComponent<engine::SphereCollider>()->SetRadius(std::max(rig.segment(bone).radius * 1.3f, 0.04f * h));
             hands.emplace_back(handBody);
         }
-        const int surfaces = engine::Physics::DefaultRaycastLayers &
-                             ~((1 << kRacerLayer) | (1 << kRagdollLayer) | (1 << kLaunchLayer) | (1 << kTraversalPointLayer));
+        const int surfaces = engine::Physics::DefaultRaycastLayers & ~((1 << kRacerLayer) | (1 << kRagdollLayer) | (1 << kLaunchLayer) |
+                                                                       (1 << kTraversalPointLayer) | (1 << kHandLayer));
         auto* swing = root.AddComponent<Anims::qo_Anim_Swing>();
         swing->moveType = MoveType::swing;
         swing->layerIndex = 6;
@@ -479,6 +479,8 @@ void ConfigureLayers() {
     // Launched bodies and hands meet scenery only: not capsules, ragdolls or each other.
     for (int other : {kRacerLayer, kRagdollLayer, kLaunchLayer})
         engine::Physics::IgnoreLayerCollision(kLaunchLayer, other, true);
+    for (int other : {kRacerLayer, kRagdollLayer, kLaunchLayer, kHandLayer, kTraversalPointLayer})
+        engine::Physics::IgnoreLayerCollision(kHandLayer, other, true);
     // Traversal decision points are found by the launch collider alone.
     for (int other : {kRacerLayer, kRagdollLayer, kTraversalPointLayer})
         engine::Physics::IgnoreLayerCollision(kTraversalPointLayer, other, true);

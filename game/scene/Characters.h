@@ -25,6 +25,8 @@ inline constexpr int kRagdollLayer = 9;
 // stages (stage files name this layer), which only the launch collider enters.
 inline constexpr int kLaunchLayer = 10;
 inline constexpr int kTraversalPointLayer = 11;
+// The hands that take hold of a swing's bar: scenery only, never a decision point.
+inline constexpr int kHandLayer = 12;
 inline constexpr float kLaunchRadius = 0.28f;
 inline constexpr float kLaunchFootDrop = 0.02f;
 // Feet to chest: the hands reach the bar above it.
