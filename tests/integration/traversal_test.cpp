@@ -13,7 +13,9 @@
 #include "game/race/QORobortControl.h"
 #include "game/traversal/qo_Anim_Manager.h"
 #include "game/traversal/qo_Anim_Swing.h"
+#include "game/traversal/qo_T_Window.h"
 #include "game/traversal/qo_T_anim.h"
+#include "engine/input/Input.h"
 #include "integration/GameHarness.h"
 
 using testing_support::GameHarness;
@@ -257,6 +259,25 @@ TEST_F(Traversal, ASwingStageWithoutItsBarLoadsWithOneErrorAndRacersFallAndComeB
     EXPECT_FLOAT_EQ(player().CurrentDistanceInStage, 0);
     // The bot, unguided, presses after standing ready a while, falls and comes back.
     EXPECT_TRUE(game->RunUntil([&] { return botFalls >= 2; }, 30));
+}
+
+TEST(TrampolineWindow, TiltsTowardsThePointerEasingIn) {
+    GameHarness game;
+    game.BootToInitialized();
+    engine::GameObject* sign = game.scene().CreateGameObject("Sign");
+    const engine::Quaternion start = engine::Quaternion::Euler(0, 30, 0);
+    sign->transform().SetLocalRotation(start);
+    auto* tilt = sign->AddComponent<qo_T_Window>();
+    // Top right corner (positions count from the bottom left): the full range on both axes.
+    engine::Input::SimulatePointerMove(static_cast<float>(engine::Screen::width()), static_cast<float>(engine::Screen::height()));
+    game.Frames(2);
+    EXPECT_GT(tilt->mRot.x, 0.0f);
+    EXPECT_LT(tilt->mRot.x, 0.3f);  // eased, not at once
+    game.Seconds(4);
+    EXPECT_NEAR(tilt->mRot.x, 1, 1e-3f);
+    EXPECT_NEAR(tilt->mRot.y, 1, 1e-3f);
+    const engine::Quaternion want = start * engine::Quaternion::Euler(-3, 5, 0);
+    EXPECT_NEAR(engine::Quaternion::Angle(sign->transform().localRotation(), want), 0, 0.05f);
 }
 
 }  // namespace
