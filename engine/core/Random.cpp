@@ -1,5 +1,8 @@
 #include "engine/core/Random.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace engine {
 namespace {
 std::uint64_t splitmix(std::uint64_t& x) {
@@ -55,4 +58,14 @@ float RandomGenerator::Range(float minInclusive, float maxInclusive) {
     return minInclusive + (maxInclusive - minInclusive) * t;
 }
 
+}  // namespace engine
+
+namespace engine {
+Vector3 Random::onUnitSphere() {
+    // Uniform height and longitude give a uniform spread over the surface.
+    const float z = Range(-1.0f, 1.0f);
+    const float a = Range(0.0f, 2.0f * 3.14159265358979f);
+    const float r = std::sqrt(std::max(0.0f, 1.0f - z * z));
+    return {r * std::cos(a), r * std::sin(a), z};
+}
 }  // namespace engine

@@ -3,6 +3,8 @@
 // include both ends.
 #include <cstdint>
 
+#include "engine/math/Vector.h"
+
 namespace engine {
 
 class RandomGenerator {
@@ -27,6 +29,8 @@ public:
     static int Range(int minInclusive, int maxExclusive) { return gen().Range(minInclusive, maxExclusive); }
     static float Range(float minInclusive, float maxInclusive) { return gen().Range(minInclusive, maxInclusive); }
     static float value() { return gen().Value(); }
+    // A point on the unit sphere, uniform over its surface.
+    static Vector3 onUnitSphere();
     static RandomGenerator& gen() {
         static RandomGenerator g;
         return g;

@@ -15,6 +15,7 @@
 #include "game/race/QORobortControl.h"
 #include "game/race/TLX_CharacterBase.h"
 #include "game/tools/TLX_BasicCoroutineHandler.h"
+#include "game/traversal/Shake.h"
 #include "game/traversal/TLX_LevelEndParticleScript.h"
 #include "game/ui/LeaderBarManager.h"
 
@@ -268,6 +269,14 @@ void GamePlayManager::Update() {
 
 void GamePlayManager::LateUpdate() {
     if (_isLevelInitialized) UpdateCameraData(IsBonusLevel);
+}
+
+void GamePlayManager::ShakeCamera(float intensity, float time) {
+    engine::Camera* camera = gameCamera.get();
+    if (!camera) return;
+    auto* shake = camera->GetComponent<ToolScripts::Shake>();
+    if (!shake) shake = camera->gameObject()->AddComponent<ToolScripts::Shake>();
+    shake->ShakeTrigger(time, intensity, {});
 }
 
 void GamePlayManager::UpdateCameraData(bool isBonusLevel) {

@@ -10,6 +10,7 @@ inline std::vector<engine::GameFlag> GameFlags() {
     return {
         {"--describe-level", "ID", "print the built course of level ID as JSON and exit (use with --headless)"},
         {"--course", "ID", "build level ID's course and look at it from above (with --screenshot)"},
+        {"--stage", "ID", "build stage template ID between the start and the finish and look at it (with --screenshot)"},
         {"--autoplay", "", "play races by itself and print one JSON line per race and a summary (use with --headless)"},
         {"--races", "N", "how many races --autoplay plays (default 1)"},
         {"--autoplay-idle", "", "with --autoplay: the runner never runs, so every race is lost"},

@@ -65,14 +65,19 @@ void BuildMainScene(engine::Scene& scene, const engine::AppOptions* options) {
 
     const bool describe = options && options->Has("--describe-level");
     const bool course = options && options->Has("--course");
-    if (describe || course) {
+    const bool stageView = options && options->Has("--stage");
+    if (describe || course || stageView) {
         int id = 0;
-        const std::string text = options->Get(describe ? "--describe-level" : "--course");
+        const char* flag = describe ? "--describe-level" : course ? "--course" : "--stage";
+        const std::string text = options->Get(flag);
         auto* inspector = scene.CreateGameObject("CourseInspector")->AddComponent<CourseInspector>();
-        inspector->mode = describe ? CourseInspector::Mode::Describe : CourseInspector::Mode::Photograph;
+        inspector->mode = describe ? CourseInspector::Mode::Describe
+                          : course ? CourseInspector::Mode::Photograph
+                                   : CourseInspector::Mode::StageView;
         inspector->camera = world.camera;
         if (!ToolScripts::TryParseInt(text, id)) {
-            engine::Log::Error("--describe-level and --course need a level id, not '" + text + "'");
+            engine::Log::Error(std::string(flag) + " needs " + (stageView && !describe && !course ? "a stage" : "a level") +
+                               " id, not '" + text + "'");
             engine::AppSettings::RequestQuit(2);
         }
         inspector->levelId = id;

@@ -1,5 +1,7 @@
 // The real binary, run the way a user or CI would.
 #include <gtest/gtest.h>
+
+#include <filesystem>
 #include <sqlite3.h>
 #include <sys/wait.h>
 
@@ -56,6 +58,17 @@ TEST(Cli, BadCommandLinesAreRefusedWithUsage) {
     EXPECT_EQ(RunGame("--help"), 0);
     for (const char* bad : {"--frames", "--frames -3", "--seconds abc", "--seed -1", "--bogus", "--data-dir"})
         EXPECT_EQ(RunGame(std::string("--headless ") + bad), 2) << bad;
+}
+
+TEST(Cli, StageViewBuildsOneStageAndRefusesUnknownIds) {
+    testing_support::TempDir dir;
+    const std::string data = " --data-dir " + dir.path();
+    const std::string png = dir.path() + "/stage.png";
+    ASSERT_EQ(RunGame("--offscreen --stage 22 --frames 3 --screenshot " + png + data), 0);
+    EXPECT_TRUE(std::filesystem::exists(png));
+    EXPECT_GT(std::filesystem::file_size(png), 10000u);  // a picture, not a cleared screen
+    EXPECT_EQ(RunGame("--headless --stage 77" + data), 1);
+    EXPECT_EQ(RunGame("--headless --stage twelve" + data), 2);
 }
 
 }  // namespace
