@@ -161,6 +161,8 @@ void qo_Anim_Swing::CatchSwing() {
     swingState = SwingState::OnSwing;
     if (gameObject()->activeInHierarchy()) StartCoroutine(SwingLoop());
     ResetRigid();
+    // Hands that hold the bar would keep a deep contact with it for the whole ride.
+    SetColliders(false);
     SetBool(kOnSwing, true);
 }
 
