@@ -67,6 +67,7 @@ void qo_Anim_Swing::StartAnim() {
     isReady = false;
     applyRootMotion_ = false;
     StopAllCoroutines();
+    ++life_;
     ResetRigid();
     swingState = SwingState::Waiting;
     if (qo_Anim_Manager* m = animControl.get()) m->SetInnerState(false);
@@ -79,6 +80,7 @@ void qo_Anim_Swing::StartAnim() {
 void qo_Anim_Swing::EndAnim(bool /*resetForward*/) {
     isReady = false;
     CancelStartWait();
+    ++life_;  // a jump or fall still under way must not fail the racer later
     SetBool(kOnSwing, false);
     SetBool(kStartSwing, false);
     SetBool(kIsFalling, false);
@@ -115,13 +117,14 @@ void qo_Anim_Swing::Jump() {
 }
 
 engine::Routine qo_Anim_Swing::JumpToSwingRoutine() {
+    const int life = life_;
     engine::Transform& root = Root(transform());
     if (engine::Rigidbody* b = rigid.get()) {
         Launch(*b);
         b->AddForce((root.forward() + engine::Vector3::up()) * kJumpForce);
     }
     _safePosition = transform().position().y;
-    while (swingState != SwingState::OnSwing) {
+    while (swingState != SwingState::OnSwing && life == life_) {
         if (transform().position().y < _safePosition && swingState == SwingState::Jumping) {
             SetBool(kIsFalling, true);
             swingState = SwingState::Falling;
@@ -176,10 +179,11 @@ void qo_Anim_Swing::Update() {
 }
 
 engine::Routine qo_Anim_Swing::SwingLoop() {
+    const int life = life_;
     co_await engine::WaitSeconds(kLoopDelay);
-    while (swingState == SwingState::OnSwing) {
+    while (swingState == SwingState::OnSwing && life == life_) {
         co_await engine::WaitEndOfFrame{};
-        if (swingState != SwingState::OnSwing) break;
+        if (swingState != SwingState::OnSwing || life != life_) break;
         const ToolScripts::AnimationScript* script = _animationScript.get();
         const float position = script ? script->GetSwingPosition() : 1.0f;
         if (engine::Animator* a = anim.get()) a->Play("Swing Loop", layerIndex, 0.7f + 0.3f * position);
@@ -193,13 +197,14 @@ void qo_Anim_Swing::JumpFromSwing() {
 }
 
 engine::Routine qo_Anim_Swing::JumpToGround() {
+    const int life = life_;
     engine::Transform& root = Root(transform());
     if (engine::Rigidbody* b = rigid.get()) {
         Launch(*b);
         b->AddForce((root.forward() + engine::Vector3::up()) * kJumpOffForce);
     }
     bool dying = false;
-    while (swingState != SwingState::Grounded) {
+    while (swingState != SwingState::Grounded && life == life_) {
         if (transform().position().y < _safePosition - kFallDepth && !dying) {
             SetBool(kIsFalling, true);
             dying = true;
@@ -211,8 +216,10 @@ engine::Routine qo_Anim_Swing::JumpToGround() {
 }
 
 engine::Routine qo_Anim_Swing::Die() {
+    const int life = life_;
     if (TLX_ActorControllerBase* racer = control.get()) racer->Fail(engine::Vector3::zero());
     co_await engine::WaitSeconds(kDieWait);
+    if (life != life_) co_return;
     swingState = SwingState::Waiting;
     isReady = false;
     // The fallen body drops through everything until the respawn puts it back.

@@ -72,6 +72,7 @@ private:
 
     bool applyRootMotion_ = false;
     int collisionToken_ = 0;
+    int life_ = 0;  // one move's life, StartAnim to EndAnim: routines of an older one stand down
 };
 
 }  // namespace Anims

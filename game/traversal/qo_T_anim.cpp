@@ -42,6 +42,7 @@ void qo_T_anim::StartAnim() {
     applyRootMotion_ = false;
     playerState = PlayerState::waiting;
     StopAllCoroutines();
+    ++life_;
     ResetRigid();
     if (qo_Anim_Manager* m = animControl.get()) m->SetInnerState(false);
     if (engine::Collider* c = bodyCollider.get()) c->SetEnabled(true);
@@ -51,6 +52,7 @@ void qo_T_anim::StartAnim() {
 void qo_T_anim::EndAnim(bool /*resetFoward*/) {
     isReady = false;
     CancelStartWait();
+    ++life_;  // a jump or bounce still under way must not fail the racer later
     if (engine::Collider* c = bodyCollider.get()) c->SetEnabled(false);
     qo_Anim_M::Stop();
 }
@@ -66,6 +68,7 @@ void qo_T_anim::Jump() {
 
 void qo_T_anim::TestDie() {
     StopAllCoroutines();
+    ++life_;
     if (gameObject()->activeInHierarchy()) StartCoroutine(Die());
 }
 
@@ -78,13 +81,14 @@ const std::string* qo_T_anim::SurfaceBelow() const {
 }
 
 engine::Routine qo_T_anim::JumpToTrampoline() {
+    const int life = life_;
     engine::Transform& root = Root(transform());
     if (engine::Rigidbody* b = rigid.get()) {
         Launch(*b);
         b->AddForce((root.forward() + engine::Vector3::up()) * kJumpForce);
     }
     bool dying = false;
-    while (playerState == PlayerState::jumping) {
+    while (playerState == PlayerState::jumping && life == life_) {
         if (transform().position().y < safePosition && !dying) {
             SetBool(kIsFalling, true);
             dying = true;
@@ -104,11 +108,12 @@ engine::Routine qo_T_anim::JumpToTrampoline() {
 }
 
 engine::Routine qo_T_anim::Bounce() {
+    const int life = life_;
     engine::Transform& root = Root(transform());
     if (engine::Rigidbody* b = rigid.get())
         b->AddForce((root.forward() * kBounceForward + engine::Vector3::up() * kBounceUp) * kBounceScale);
     bool dying = false;
-    while (playerState == PlayerState::onTrampoline) {
+    while (playerState == PlayerState::onTrampoline && life == life_) {
         const std::string* tag = SurfaceBelow();
         if (tag && *tag != "Trampoline") {
             Finish();
@@ -133,10 +138,13 @@ void qo_T_anim::Finish() {
 }
 
 engine::Routine qo_T_anim::FinishWait() {
+    const int life = life_;
     applyRootMotion_ = true;
     co_await engine::WaitSeconds(endDuration);
     applyRootMotion_ = false;
+    if (life != life_) co_return;
     TLX_ActorControllerBase* racer = GetComponentInParent<TLX_ActorControllerBase>();
+    bool again = false;
     if (racer)
         if (qo_stage* stage = racer->CurrentStage()) {
             const engine::Vector3 p = stage->ReCalculateCurrentPosition(racer);
@@ -144,13 +152,22 @@ engine::Routine qo_T_anim::FinishWait() {
                 b->transform().SetPosition(p);
             else
                 racer->transform().SetPosition(p);
+            again = stage->GetAnimationDataForDistance(racer->CurrentDistanceInStage).moveType == MoveType::trampoline;
         }
+    // Put back short of the trampoline stretch's end, the racer would stand there finished for
+    // ever: it may jump again instead.
+    if (again) {
+        playerState = PlayerState::waiting;
+        co_return;
+    }
     if (qo_Anim_Manager* m = animControl.get()) m->SetInnerState(true);
 }
 
 engine::Routine qo_T_anim::Die() {
+    const int life = life_;
     if (TLX_ActorControllerBase* racer = control.get()) racer->Fail(engine::Vector3::zero());
     co_await engine::WaitSeconds(kDieWait);
+    if (life != life_) co_return;
     playerState = PlayerState::waiting;
     isReady = false;
     if (engine::Collider* c = bodyCollider.get()) c->SetEnabled(false);

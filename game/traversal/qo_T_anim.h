@@ -53,4 +53,5 @@ private:
     engine::Routine Die();
 
     bool applyRootMotion_ = false;
+    int life_ = 0;  // one move's life, StartAnim to EndAnim: routines of an older one stand down
 };

@@ -196,6 +196,28 @@ TEST_F(Traversal, TheTrampolineThrowsTheRunnerOntoThePathOrLetsItFall) {
     }
 }
 
+TEST_F(Traversal, AJumpCutShortByAResetDoesNotFailTheRacerLater) {
+    // A level reset while a racer is in the air: its old jump must not judge where it stands next.
+    for (int stageId : {13, 16}) {
+        SCOPED_TRACE(stageId);
+        Race({stageId});
+        qo_Anim_M& move = stageId == 13 ? static_cast<qo_Anim_M&>(swing()) : trampoline();
+        RunToTheEdge(move);
+        game->PressPointer();
+        game->Frames(3);
+        game->ReleasePointer();
+        ASSERT_GT(Height(), 0.02f);  // in the air
+        player().ResetActor();
+        int fails = 0;
+        player().onStageFailed += [&fails](qo_stage*) { ++fails; };
+        game->Frames(1);
+        player().transform().SetPosition(player().transform().position() + engine::Vector3(0, -3, 0));  // a lower course
+        game->Seconds(1.5f);
+        EXPECT_EQ(fails, 0);
+        EXPECT_TRUE(player().IsActive);
+    }
+}
+
 TEST_F(Traversal, ABotCrossesTheSwingsAndTheTrampoline) {
     Race({14, 16}, 1);
     GamePlayManager::SetAiPower(60);
