@@ -127,6 +127,7 @@ float CycleSeconds(const std::vector<ToolScripts::AnimationScript*>& scripts) {
 }
 
 enum class Outcome { Success, Fall, Timeout };
+const char* Name(Outcome o) { return o == Outcome::Success ? "across" : o == Outcome::Fall ? "fell" : "timed out"; }
 
 // Runs frames until `done` says success or the racer fails.
 template <class Done>
@@ -282,6 +283,8 @@ bool Check(const std::string& stem, engine::Scene& scene, engine::GameObject& ro
         racers.push_back(MakeRacer(scene, m));
         racers.back().root->SetActive(false);
     }
+    // DD_TRAVERSAL_VERBOSE=1 lists every press with each model's outcome.
+    const bool verbose = std::getenv("DD_TRAVERSAL_VERBOSE") != nullptr;
     bool failed = false;
     for (const Segment& seg : Segments(stage, root)) {
         const engine::SplineSample at = stage.GetSplineResultForDistance(seg.start + 0.03f);
@@ -311,7 +314,7 @@ bool Check(const std::string& stem, engine::Scene& scene, engine::GameObject& ro
                     });
                 }
                 Trial& t = jumps[static_cast<std::size_t>(k)];
-                if (std::getenv("DD_TRAVERSAL_VERBOSE")) std::printf("    jump t=%.3f model %d: %d\n", t.time, static_cast<int>(&r - &racers[0]), static_cast<int>(o));
+                if (verbose) std::printf("    jump t=%.3f model %d: %s\n", t.time, static_cast<int>(&r - &racers[0]), Name(o));
                 t.allLand = t.allLand && o == Outcome::Success;
                 t.noneLand = t.noneLand && o != Outcome::Success;
                 r.root->SetActive(false);
@@ -354,13 +357,12 @@ bool Check(const std::string& stem, engine::Scene& scene, engine::GameObject& ro
                     t.time = clock.Time();
                     r.swing->Jump();
                     o = Await(clock, r, [&r, &stage, &seg] {
-                        if (std::getenv("DD_TRAVERSAL_TRACE")) std::printf("      y=%.2f z=%.2f st=%d\n", r.root->transform().position().y, r.root->transform().position().z, static_cast<int>(r.swing->swingState));
                         if (r.swing->swingState != Anims::SwingState::Grounded) return false;
                         const engine::SplineSample s = stage.splineComputer->Project(r.root->transform().position());
                         return stage.splineComputer->CalculateLength(0, s.percent) > seg.end;
                     });
                 }
-                if (std::getenv("DD_TRAVERSAL_VERBOSE")) std::printf("    release t=%.3f model %d: %d\n", t.time, static_cast<int>(&r - &racers[0]), static_cast<int>(o));
+                if (verbose) std::printf("    jump off t=%.3f model %d: %s\n", t.time, static_cast<int>(&r - &racers[0]), Name(o));
                 t.allLand = t.allLand && o == Outcome::Success;
                 t.noneLand = t.noneLand && o != Outcome::Success;
                 r.root->SetActive(false);

@@ -9,6 +9,7 @@
 // runner waiting on a point must be safe at all times, and a stage without points must be safe
 // from any start. Exit code 1 when a start inside a window hits; --suggest writes the widest
 // safe windows found (less a small timing margin) as JSON keyed "file-stem/point-name".
+// Swing and trampoline stages are pressed with the game's own racer instead (traversal_check.cpp).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
