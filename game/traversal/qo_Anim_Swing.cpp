@@ -124,7 +124,8 @@ engine::Routine qo_Anim_Swing::JumpToSwingRoutine() {
         b->AddForce((root.forward() + engine::Vector3::up()) * kJumpForce);
     }
     _safePosition = transform().position().y;
-    while (swingState != SwingState::OnSwing && life == life_) {
+    // Past the fall (the die routine is back to Waiting) there is nothing left to push.
+    while (swingState != SwingState::OnSwing && swingState != SwingState::Waiting && life == life_) {
         if (transform().position().y < _safePosition && swingState == SwingState::Jumping) {
             SetBool(kIsFalling, true);
             swingState = SwingState::Falling;
@@ -204,7 +205,7 @@ engine::Routine qo_Anim_Swing::JumpToGround() {
         b->AddForce((root.forward() + engine::Vector3::up()) * kJumpOffForce);
     }
     bool dying = false;
-    while (swingState != SwingState::Grounded && life == life_) {
+    while (swingState != SwingState::Grounded && swingState != SwingState::Waiting && life == life_) {
         if (transform().position().y < _safePosition - kFallDepth && !dying) {
             SetBool(kIsFalling, true);
             dying = true;
