@@ -8,6 +8,7 @@
 
 #include "engine/physics/Rigidbody.h"
 #include "game/course/LevelManager.h"
+#include "game/course/TraversalComponents.h"
 #include "game/race/GamePlayManager.h"
 #include "game/race/PlayerController.h"
 #include "game/race/QORobortControl.h"
@@ -281,6 +282,40 @@ TEST_F(Traversal, ASwingStageWithoutItsBarLoadsWithOneErrorAndRacersFallAndComeB
     EXPECT_FLOAT_EQ(player().CurrentDistanceInStage, 0);
     // The bot, unguided, presses after standing ready a while, falls and comes back.
     EXPECT_TRUE(game->RunUntil([&] { return botFalls >= 2; }, 30));
+}
+
+TEST(TraversalPieces, EachMissingPieceIsNamedInOneErrorLine) {
+    struct Case {
+        const char* file;
+        const char* dropTag;  // every object with this tag goes
+        const char* named;
+    } cases[] = {
+        {"13-swing-gap.json", "Swing", "no object tagged \"Swing\""},
+        {"13-swing-gap.json", "Ground", "no landing tagged \"Ground\""},
+        {"16-trampoline-jump.json", "Trampoline", "no object tagged \"Trampoline\""},
+        {"16-trampoline-jump.json", "Obstacle", ""},  // nothing it needs is gone: no error
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " without " + c.dropTag);
+        testing_support::TempDir dir;
+        std::ifstream in(std::string(DD_ASSET_DIR) + "/stages/" + c.file);
+        nlohmann::json j = nlohmann::json::parse(in);
+        Drop(j, [&c](const nlohmann::json& o) { return o.value("tag", "") == c.dropTag; });
+        const std::string file = dir.path() + "/" + c.file;
+        std::ofstream(file) << j.dump();
+        std::vector<std::string> errors;
+        const int sink = engine::Log::AddSink([&errors](engine::LogLevel l, const std::string& text) {
+            if (l == engine::LogLevel::Error) errors.push_back(text);
+        });
+        const bool complete = Course::CheckTraversalPieces(file);
+        engine::Log::RemoveSink(sink);
+        EXPECT_EQ(complete, *c.named == 0);
+        ASSERT_EQ(errors.size(), *c.named ? 1u : 0u);
+        if (*c.named) {
+            EXPECT_NE(errors[0].find(c.file), std::string::npos) << errors[0];
+            EXPECT_NE(errors[0].find(c.named), std::string::npos) << errors[0];
+        }
+    }
 }
 
 TEST(TrampolineWindow, TiltsTowardsThePointerEasingIn) {
