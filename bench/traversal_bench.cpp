@@ -49,13 +49,13 @@ struct SwingRace {
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
     }
-    // Every racer from the first swing gap of a course of them.
+    // Every racer from the first of two swing gaps.
     void Restart() {
         ++restarts;
         pointsOf = nullptr;
         auto level = std::make_shared<Level>();
         level->levelId = 900;
-        level->obstacleIds = {kSwingStage, kSwingStage, kSwingStage, kSwingStage};
+        level->obstacleIds = {kSwingStage, kSwingStage};  // as level 102 lays it out
         GamePlayManager::Instance->InitializeLevel(1, level);
         GamePlayManager::Instance->StartSearching(false);
         GamePlayManager::Instance->StartGame();
