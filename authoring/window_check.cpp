@@ -10,6 +10,7 @@
 // from any start. Exit code 1 when a start inside a window hits; --suggest writes the widest
 // safe windows found (less a small timing margin) as JSON keyed "file-stem/point-name".
 // Harmful parts on physics (cannon balls) fly through whole scene frames alongside.
+// Swing and trampoline stages are pressed with the game's own racer instead (traversal_check.cpp).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "authoring/traversal_check.h"
 #include "engine/core/Engine.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
@@ -244,6 +246,13 @@ void CheckStage(const StageTemplate& t, Report& report) {
     stage->SetPositionAndRotation(position, direction);
     scene.Frame(0);  // wakes and starts everything; the animation is ticked by hand below
     engine::Physics::SyncTransforms();
+
+    // Swing and trampoline stages are proved by pressing the game's own racer.
+    if (TraversalCheck::IsTraversalStage(*stage)) {
+        if (TraversalCheck::Check(stem, scene, *root, *stage, report.suggestions)) report.failed = true;
+        engine::Scene::SetCurrent(nullptr);
+        return;
+    }
 
     auto scripts = root->GetComponentsInChildren<ToolScripts::AnimationScript>(true);
     const float cycle = std::max(CycleSeconds(scripts), HazardCycleSeconds(*root));

@@ -1,5 +1,5 @@
-// A race frame on the rope bridge: three racers crossing in the rope pose while the stage's
-// jointed ropes swing (logic, physics, animation, the dummy renderer). Budget: 50 us per frame.
+// A race frame on the swing stage: three racers jumping, hanging, falling and respawning on a
+// course of swing gaps, the whole game headless (logic, physics, animation, dummy renderer).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -13,21 +13,23 @@
 #include "game/course/LevelManager.h"
 #include "game/progression/GameManager.h"
 #include "game/race/GamePlayManager.h"
+#include "game/race/PlayerController.h"
+#include "game/race/qo_D_Point.h"
 #include "game/scene/MainScene.h"
-#include "game/traversal/RopeSpawn.h"
-#include "game/traversal/qo_Anim_M.h"
 #include "game/traversal/qo_Anim_Manager.h"
+#include "game/traversal/qo_Anim_Swing.h"
 
 namespace {
 
-constexpr int kRopeStage = 15;
+constexpr int kSwingStage = 13;
 
-struct RopeRace {
+struct SwingRace {
     std::string dir;
     std::unique_ptr<engine::Application> app;
-    int stageIndex = -1;
+    bool tapping = false;
+    int restarts = 0;
 
-    RopeRace() {
+    SwingRace() {
         std::string pattern = (std::filesystem::temp_directory_path() / "dashderby-bench-XXXXXX").string();
         dir = mkdtemp(pattern.data()) ? pattern : std::filesystem::temp_directory_path().string();
         engine::AppOptions o;
@@ -40,74 +42,94 @@ struct RopeRace {
         GamePlayManager::OpponentCount = 2;
         for (int i = 0; i < 60 * 5 && !(GameManager::Instance && GameManager::Instance->gameInitialized()); ++i) app->Step();
         for (int i = 0; i < 30; ++i) app->Step();
-        auto level = std::make_shared<Level>();
-        level->levelId = 960;
-        level->obstacleIds = {kRopeStage};
-        GamePlayManager::Instance->InitializeLevel(0, level);
-        const auto& stages = LevelManager::Instance->_stages;
-        for (std::size_t i = 0; i < stages.size(); ++i)
-            if (stages[i] && stages[i]->stageId == kRopeStage) stageIndex = static_cast<int>(i);
-        GamePlayManager::Instance->StartSearching(false);
-        GamePlayManager::Instance->StartGame();
-        engine::Input::SimulatePointer(true, engine::Screen::width() / 2.0f, engine::Screen::height() / 2.0f);
+        Restart();
     }
-    ~RopeRace() {
+    ~SwingRace() {
         app->Shutdown();
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
     }
-    // Every racer is running on the rope stage.
-    bool AllOnTheRopeStage() const {
-        const auto racers = GamePlayManager::Instance->GetActiveActors();
-        if (racers.size() != 3) return false;
-        for (const auto& r : racers)
-            if (!r || !r->IsActive || r->IsLevelCompleted || r->CurrentStageIndex != stageIndex) return false;
+    // Every racer from the first of two swing gaps.
+    void Restart() {
+        ++restarts;
+        pointsOf = nullptr;
+        auto level = std::make_shared<Level>();
+        level->levelId = 900;
+        level->obstacleIds = {kSwingStage, kSwingStage};  // as level 102 lays it out
+        GamePlayManager::Instance->InitializeLevel(1, level);
+        GamePlayManager::Instance->StartSearching(false);
+        GamePlayManager::Instance->StartGame();
+        for (int i = 0; i < 10; ++i) app->Step();
+    }
+    // The race runs and every racer is on a swing gap.
+    bool OnTheSwings() const {
+        const GamePlayManager* race = GamePlayManager::Instance.get();
+        if (!race || !race->isGameStarted || race->GetActivePlayerCount() != 3) return false;
+        for (const auto& r : race->actors) {
+            const qo_stage* s = r ? r->CurrentStage() : nullptr;
+            if (!s || s->stageId != kSwingStage) return false;
+        }
         return true;
     }
-    int OnTheRope() const {
-        int n = 0;
-        for (const auto& r : GamePlayManager::Instance->GetActiveActors())
-            if (const qo_Anim_Manager* m = r ? r->animController() : nullptr)
-                if (const qo_Anim_M* c = m->currentAnim.get(); c && c->isReady && c->moveType == MoveType::rope) ++n;
-        return n;
-    }
-    // Everyone back to the start of the rope stage, as after a fall there.
-    void Rewind() {
-        for (const auto& r : GamePlayManager::Instance->GetActiveActors())
-            if (r) r->SetCurrentStage(stageIndex);
-        app->Step();
-    }
-};
-
-void BM_RopeBridgeRaceFrame(benchmark::State& state) {
-    RopeRace run;
-    if (run.stageIndex < 0) {
-        state.SkipWithError("the course has no rope stage");
-        return;
-    }
-    for (int i = 0; i < 60 * 10 && !run.AllOnTheRopeStage(); ++i) run.app->Step();
-    if (!GamePlayManager::Instance->isGameStarted || !run.AllOnTheRopeStage()) {
-        state.SkipWithError("the three racers are not racing on the rope stage");
-        return;
-    }
-    if (run.app->scene().FindObjectsOfType<RopeSpawn>().size() < 3) {
-        state.SkipWithError("the rope stage has no ropes");
-        return;
-    }
-    long frames = 0, ropeFrames = 0;
-    for (auto _ : state) {
-        run.app->Step();
-        ++frames;
-        ropeFrames += run.OnTheRope();
-        if (!run.AllOnTheRopeStage()) {
-            state.PauseTiming();
-            run.Rewind();
-            state.ResumeTiming();
+    // The player taps at its decision points' windows, as a good player would: the finger
+    // comes up for a frame, then down.
+    void Player() {
+        PlayerController* p = PlayerController::Instance.get();
+        const float cx = engine::Screen::width() / 2.0f, cy = engine::Screen::height() / 2.0f;
+        if (tapping) {
+            engine::Input::SimulatePointer(true, cx, cy);
+            tapping = false;
+            return;
+        }
+        const qo_Anim_Manager* m = p ? p->animController() : nullptr;
+        const auto* swing = m ? dynamic_cast<const Anims::qo_Anim_Swing*>(m->currentAnim.get()) : nullptr;
+        if (!swing || !swing->isReady) {
+            engine::Input::SimulatePointer(true, cx, cy);  // hold to run
+            return;
+        }
+        const bool hanging = swing->swingState == Anims::SwingState::OnSwing;
+        if (!hanging && swing->swingState != Anims::SwingState::Waiting) return;
+        qo_stage* stage = p->CurrentStage();
+        if (stage != pointsOf) {
+            pointsOf = stage;
+            jump = jumpOff = nullptr;
+            for (auto* point : stage->gameObject()->GetComponentsInChildren<AI::qo_D_Point>())
+                (point->gameObject()->name == "DecisionPoint1" ? jump : jumpOff) = point;
+        }
+        const AI::qo_D_Point* point = hanging ? jumpOff : jump;
+        if (point && point->IsCurrentTimeProper(0, false, true)) {
+            engine::Input::SimulatePointer(false, cx, cy);
+            tapping = true;
         }
     }
-    // Share of racer frames spent hanging on the rope (the rest run on and off the bridge).
-    state.counters["rope_share"] = frames ? static_cast<double>(ropeFrames) / (3.0 * static_cast<double>(frames)) : 0;
+    const qo_stage* pointsOf = nullptr;
+    const AI::qo_D_Point* jump = nullptr;
+    const AI::qo_D_Point* jumpOff = nullptr;
+};
+
+void BM_RaceFrameOnTheSwingStage(benchmark::State& state) {
+    SwingRace run;
+    if (!run.OnTheSwings()) {
+        state.SkipWithError("the race is not running with three racers on the swing stage");
+        return;
+    }
+    for (auto _ : state) {
+        run.Player();
+        run.app->Step();
+        if (!run.OnTheSwings()) {
+            // Someone got through every gap: race again, off the clock.
+            state.PauseTiming();
+            run.Restart();
+            const bool ok = run.OnTheSwings();
+            state.ResumeTiming();
+            if (!ok) {
+                state.SkipWithError("the race could not be put back on the swing stage");
+                return;
+            }
+        }
+    }
+    state.counters["restarts"] = run.restarts;
 }
-BENCHMARK(BM_RopeBridgeRaceFrame)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_RaceFrameOnTheSwingStage)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 }  // namespace

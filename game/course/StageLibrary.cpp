@@ -8,6 +8,7 @@
 #include "engine/core/Log.h"
 #include "game/course/StageComponents.h"
 #include "game/course/TemplateLoader.h"
+#include "game/course/TraversalComponents.h"
 
 namespace {
 
@@ -47,6 +48,7 @@ StageLibrary StageLibrary::LoadDirectory(const std::string& dir) {
             engine::Log::Error("Stage template " + t.file + " left out: its root has no qo_stage with an integer stageId");
             continue;
         }
+        Course::CheckTraversalPieces(t.file);
         if (t.stageId == 0)
             lib.startStage = t;
         else if (t.stageId == 99)

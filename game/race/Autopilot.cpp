@@ -18,6 +18,9 @@
 #include "game/race/PlayerController.h"
 #include "game/race/TLX_CharacterBase.h"
 #include "game/race/qo_D_Point.h"
+#include "game/traversal/qo_Anim_Manager.h"
+#include "game/traversal/qo_Anim_Swing.h"
+#include "game/traversal/qo_T_anim.h"
 #include "game/ui/TLX_UiManager.h"
 
 namespace {
@@ -252,7 +255,36 @@ void Autopilot::Drive() {
         return;
     }
     if (idle) return;
+    if (DriveTraversal()) return;
     SetPressed(WantsToRun());
+}
+
+bool Autopilot::DriveTraversal() {
+    PlayerController* player = PlayerController::Instance.get();
+    const qo_Anim_Manager* anim = player ? player->animController() : nullptr;
+    const qo_Anim_M* current = anim ? anim->currentAnim.get() : nullptr;
+    if (!current || !current->isReady || !player->IsActive) return false;
+    bool waiting = false;
+    if (const auto* swing = dynamic_cast<const Anims::qo_Anim_Swing*>(current))
+        waiting = swing->swingState == Anims::SwingState::Waiting || swing->swingState == Anims::SwingState::OnSwing;
+    else if (const auto* trampoline = dynamic_cast<const qo_T_anim*>(current))
+        waiting = trampoline->playerState == PlayerState::waiting;
+    if (!waiting) return false;
+    // The next point not yet used at or after the take-off: the jump's, then the jump off's.
+    const PointAhead* next = nullptr;
+    for (const PointAhead& a : PointsOf(player->CurrentStage())) {
+        if (!a.point || a.at < player->CurrentDistanceInStage - 1.0f) continue;
+        if (std::find(passed_.begin(), passed_.end(), a.point) != passed_.end()) continue;
+        if (!next || a.at < next->at) next = &a;
+    }
+    if (pressed_) {
+        SetPressed(false);  // a tap needs the finger up first
+        return true;
+    }
+    if (next && !next->point->IsCurrentTimeProper(player->GetAnimForward(), false, true)) return true;
+    if (next) passed_.push_back(next->point);
+    SetPressed(true);
+    return true;
 }
 
 void Autopilot::OnFinishScreen() {
@@ -299,7 +331,7 @@ const std::vector<Autopilot::PointAhead>& Autopilot::PointsOf(qo_stage* stage) {
         const float lateral = engine::Vector3::Dot(p->transform().position() - s.position, s.right);
         const auto* box = p->GetComponent<engine::BoxCollider>();
         const float halfWidth = box ? box->size().x * 0.5f * p->transform().lossyScale().x : 1e9f;
-        cachedPoints_.push_back({engine::Ref<AI::qo_D_Point>(p), d + kStopOffset, d + p->Length / 2, lateral, halfWidth});
+        cachedPoints_.push_back({engine::Ref<AI::qo_D_Point>(p), d + kStopOffset, d + p->Length / 2, lateral, halfWidth, d});
     }
     return cachedPoints_;
 }

@@ -47,6 +47,7 @@ private:
         float from = 0, to = 0;  // distances along the stage
         float lateral = 0;        // the volume's centre, sideways from the path
         float halfWidth = 1e9f;   // the volume's half width sideways
+        float at = 0;             // the point's own distance
     };
     void Enter(Phase phase);
     bool TapObject(const std::string& name);
@@ -54,6 +55,9 @@ private:
     void Drive();
     void OnFinishScreen();
     bool WantsToRun();
+    // On a swing or trampoline waiting for a press: taps at the next decision point's window
+    // (lifting the finger first). False when the runner is not waiting on one.
+    bool DriveTraversal();
     void SetPressed(bool down);
     void Report();
     void Summary(int exitCode = 0);

@@ -77,7 +77,12 @@ void PlayerController::CheckForJump() {
     const GamePlayManager* race = GamePlayManager::Instance.get();
     if (!race || !race->isGameStarted || IsLevelCompleted || !IsActive) return;
     const qo_stage* stage = CurrentStage();
-    if (stage && stage->GetAnimationDataForDistance(CurrentDistanceInStage).moveType == MoveType::swing) JumpToSwing();
+    if (!stage) return;
+    const MoveType m = stage->GetAnimationDataForDistance(CurrentDistanceInStage).moveType;
+    if (m == MoveType::swing)
+        JumpToSwing();
+    else if (m == MoveType::trampoline)
+        JumpTopTrampoline();
 }
 
 void PlayerController::SetLevelComShown(bool on) {

@@ -11,6 +11,10 @@
 #include "game/race/TLX_CharacterBase.h"
 #include "game/race/qo_D_Point.h"
 #include "game/tools/ColliderListener.h"
+#include "game/traversal/qo_Anim_M.h"
+#include "game/traversal/qo_Anim_Manager.h"
+#include "game/traversal/qo_Anim_Swing.h"
+#include "game/traversal/qo_T_anim.h"
 
 namespace AI {
 namespace {
@@ -64,12 +68,56 @@ MoveType QORobortControl::MoveTypeHere() const {
     return stage ? stage->GetAnimationDataForDistance(CurrentDistanceInStage).moveType : MoveType::run;
 }
 
+namespace {
+bool IsTraversal(MoveType m) { return m == MoveType::swing || m == MoveType::trampoline; }
+}  // namespace
+
+bool QORobortControl::TraversalReady(MoveType m) const {
+    const qo_Anim_Manager* anim = animController();
+    const qo_Anim_M* script = anim ? anim->FindAnim(m) : nullptr;
+    // Ready, and at a moment a press means something: a point crossed in mid-air waits for
+    // the catch before it times the jump off.
+    return script && anim->currentAnim.get() == script && WaitsForPress();
+}
+
+bool QORobortControl::WaitsForPress() const {
+    const qo_Anim_Manager* anim = animController();
+    const qo_Anim_M* current = anim ? anim->currentAnim.get() : nullptr;
+    if (!current || !current->isReady) return false;
+    if (const auto* swing = dynamic_cast<const Anims::qo_Anim_Swing*>(current))
+        return swing->swingState == Anims::SwingState::Waiting || swing->swingState == Anims::SwingState::OnSwing;
+    if (const auto* trampoline = dynamic_cast<const qo_T_anim*>(current)) return trampoline->playerState == PlayerState::waiting;
+    return false;
+}
+
 void QORobortControl::Update() {
     const GamePlayManager* race = GamePlayManager::Instance.get();
-    if (!race || !race->isGameStarted || IsLevelCompleted || _waitingObstacle || !IsActive) return;
+    if (!race || !race->isGameStarted || IsLevelCompleted || !IsActive) {
+        _unguidedWait = 0;
+        return;
+    }
+    // A swing or trampoline stretch whose decision points are missing (or already passed)
+    // must not leave the bot standing for ever: after a while it presses unguided.
+    if (!_currentDecisionPoint && WaitsForPress()) {
+        _unguidedWait += engine::Time::deltaTime();
+        if (_unguidedWait >= kUnguidedPressSeconds) {
+            _unguidedWait = 0;
+            PressForMove(MoveTypeHere());
+        }
+    } else {
+        _unguidedWait = 0;
+    }
+    if (_waitingObstacle) return;
     qo_stage* stage = CurrentStage();
     if (!stage) return;
     Move(stage->EvaluateMovementVector(this));
+}
+
+void QORobortControl::PressForMove(MoveType m) {
+    if (m == MoveType::swing)
+        JumpToSwing();
+    else if (m == MoveType::trampoline)
+        JumpTopTrampoline();
 }
 
 void QORobortControl::OnDecisionTrigger(engine::Collider& other) {
@@ -104,7 +152,7 @@ void QORobortControl::ReachedStop(engine::Ref<qo_D_Point> point) {
 }
 
 void QORobortControl::LeavePoint(qo_D_Point* point) {
-    if (MoveTypeHere() == MoveType::swing) JumpToSwing();
+    PressForMove(MoveTypeHere());
     _waitingObstacle = false;
     if (point) _completedDecisionPoints.emplace_back(point);
     _currentDecisionPoint.reset();
@@ -121,7 +169,10 @@ engine::Routine QORobortControl::WaitCurrent(engine::Ref<qo_D_Point> point) {
         co_return;
     }
     if (!IsActive) co_return;
-    // The swing's ready wait joins once the swing traversal exists.
+    const MoveType m = MoveTypeHere();
+    if (IsTraversal(m))
+        while (IsActive && _currentDecisionPoint && !TraversalReady(m)) co_await engine::NextFrame{};
+    if (!IsActive) co_return;
     while (qo_D_Point* p = _currentDecisionPoint.get()) {
         if (p->IsCurrentTimeProper(GetAnimForward(), _aiWillMakeMistake, !p->actorCanWaitHere)) break;
         co_await engine::NextFrame{};
@@ -132,6 +183,10 @@ engine::Routine QORobortControl::WaitCurrent(engine::Ref<qo_D_Point> point) {
 
 engine::Routine QORobortControl::WaitFormer(engine::Ref<qo_D_Point> point) {
     if (point && point->actorCanWaitHere) co_await engine::WaitSeconds(engine::Random::Range(0.25f, 0.5f));
+    if (!IsActive) co_return;
+    const MoveType m = MoveTypeHere();
+    if (IsTraversal(m))
+        while (IsActive && _currentDecisionPoint && !TraversalReady(m)) co_await engine::NextFrame{};
     if (!IsActive) co_return;
     while (qo_D_Point* p = _currentDecisionPoint.get()) {
         if (p->IsCurrentTimeProper(GetAnimForward(), !p->actorCanWaitHere, _formerAiMistakeRate)) break;

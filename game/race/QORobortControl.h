@@ -28,6 +28,9 @@ public:
     bool _aiWillMakeMistake = false;
     static inline float MinAiMistakeRate = 0.1f;
     static inline float DefaultAiMistakeRate = 0.1f;
+    // Seconds a bot stands ready on a swing or trampoline with no decision point before it
+    // presses anyway.
+    static constexpr float kUnguidedPressSeconds = 6.0f;
     float _aiMistakeRate = 0;
     float _formerAiMistakeRate = 0;
     std::shared_ptr<engine::Material> defaultMaterial;
@@ -54,6 +57,12 @@ private:
     void ReachedStop(engine::Ref<qo_D_Point> point);
     void LeavePoint(qo_D_Point* point);
     MoveType MoveTypeHere() const;
+    // The model's script for the move is the current one and waits for a press.
+    bool TraversalReady(MoveType m) const;
+    // A swing or trampoline script stands ready for a press (before the jump, or riding).
+    bool WaitsForPress() const;
+    void PressForMove(MoveType m);
+    float _unguidedWait = 0;
     // The renderers of each model that wear the racer's shirt material.
     std::vector<engine::MeshRenderer*> ShirtRenderers() const;
     engine::Routine WaitCurrent(engine::Ref<qo_D_Point> point);

@@ -16,6 +16,8 @@
 #include "game/traversal/TLX_LevelEndParticleScript.h"
 #include "game/traversal/qo_Anim_M.h"
 #include "game/traversal/qo_Anim_Manager.h"
+#include "game/traversal/qo_Anim_Swing.h"
+#include "game/traversal/qo_T_anim.h"
 
 void TLX_ActorControllerBase::Awake() {
     if (!SelectedCharacter && !characters.empty()) SelectedCharacter = characters.front();
@@ -181,9 +183,26 @@ void TLX_ActorControllerBase::ResetActor() {
 }
 
 void TLX_ActorControllerBase::JumpToSwing() {
-    // The swing script arrives with the swing traversal; until then a model has none.
-    if (qo_Anim_Manager* m = animController())
-        if (!m->FindAnim(MoveType::swing)) engine::Log::Warning("JumpToSwing on '" + name() + "': the model has no swing script");
+    qo_Anim_Manager* m = animController();
+    auto* swing = m ? dynamic_cast<Anims::qo_Anim_Swing*>(m->FindAnim(MoveType::swing)) : nullptr;
+    if (!swing) {
+        if (m) engine::Log::Warning("JumpToSwing on '" + name() + "': the model has no swing script");
+        return;
+    }
+    swing->Jump();
+}
+
+void TLX_ActorControllerBase::JumpTopTrampoline() {
+    qo_Anim_Manager* m = animController();
+    auto* trampoline = m ? dynamic_cast<qo_T_anim*>(m->FindAnim(MoveType::trampoline)) : nullptr;
+    if (!trampoline) {
+        if (m) engine::Log::Warning("JumpTopTrampoline on '" + name() + "': the model has no trampoline script");
+        return;
+    }
+    // Its jump takes no notice of readiness: a press before the move has started would launch
+    // a body that the start then stops again.
+    if (m->currentAnim.get() != trampoline) return;
+    trampoline->Jump();
 }
 
 qo_Anim_Manager* TLX_ActorControllerBase::animController() const {

@@ -78,7 +78,9 @@ public:
     float GetCompletedPathRatio() const;
     // Bots show see-through on walk-in-the-middle stretches; the base has nothing to fade.
     virtual void SetOpacity(float) {}
+    // The jumps of the swing and trampoline scripts of the selected model.
     void JumpToSwing();
+    void JumpTopTrampoline();
 
     // Hands the frame's movement to the selected model, which moves and turns the racer.
     void Move(const MovementData& data);

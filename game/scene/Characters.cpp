@@ -28,6 +28,8 @@
 #include "game/traversal/qo_Anim_Manager.h"
 #include "game/traversal/qo_run_anim.h"
 #include "game/traversal/qo_skin_anim.h"
+#include "game/traversal/qo_Anim_Swing.h"
+#include "game/traversal/qo_T_anim.h"
 #include "game/traversal/qo_z_anim.h"
 
 namespace Characters {
@@ -418,6 +420,50 @@ engine::PrefabRef MakePrefab(int id) {
         slide->runAnimSmoothness = 2.0f;
         slide->sliderRoadLayer = engine::Physics::DefaultRaycastLayers & ~((1 << kRacerLayer) | (1 << kRagdollLayer));
 
+        // The model's part of the racer's body, used only while a swing or trampoline launches
+        // it: feet a little below the origin, so the short ray below the model finds the
+        // surface the body rests on.
+        GameObject* bodyObject = scene.CreateGameObject("LaunchCollider", &root.transform());
+        bodyObject->SetLayer(kLaunchLayer);
+        auto* bodyCollider = bodyObject->AddComponent<engine::CapsuleCollider>();
+        bodyCollider->SetRadius(kLaunchRadius);
+        bodyCollider->SetHeight(kLaunchHeight + kLaunchFootDrop);
+        bodyCollider->SetCenter({0, (kLaunchHeight - kLaunchFootDrop) * 0.5f, 0});
+        bodyCollider->SetEnabled(false);
+        // Hands that can take hold of a bar: frozen bodies following the bones, kinematic
+        // (touching nothing static) until a swing wakes them.
+        std::vector<engine::Ref<engine::Rigidbody>> hands;
+        for (HumanBone bone : {HumanBone::HandL, HumanBone::HandR}) {
+            GameObject* hand = scene.CreateGameObject("HandCollider", rig.bone(bone));
+            hand->SetLayer(kHandLayer);
+            hand->transform().SetLocalPosition(Vector3::down() * (rig.segment(bone).length * 0.35f));
+            auto* handBody = hand->AddComponent<engine::Rigidbody>();
+            handBody->SetUseGravity(false);
+            handBody->SetConstraints(engine::RigidbodyConstraints::FreezeAll);
+            handBody->SetIsKinematic(true);
+            hand->AddComponent<engine::SphereCollider>()->SetRadius(std::max(rig.segment(bone).radius * 1.3f, 0.04f * h));
+            hands.emplace_back(handBody);
+        }
+        const int surfaces = engine::Physics::DefaultRaycastLayers & ~((1 << kRacerLayer) | (1 << kRagdollLayer) | (1 << kLaunchLayer) |
+                                                                       (1 << kTraversalPointLayer) | (1 << kHandLayer));
+        auto* swing = root.AddComponent<Anims::qo_Anim_Swing>();
+        swing->moveType = MoveType::swing;
+        swing->layerIndex = 6;
+        swing->startDuration = 0.6f;
+        swing->endDuration = 0.1f;
+        // Root below and a touch behind the bar: hands on the grip, body hanging under it, the
+        // launch collider clear of the bar so the jump off does not scrape it.
+        swing->actorPositionOffset = {0, h * 1.22f, 0.05f};
+        swing->handColliders = hands;
+        swing->bodyCollider = bodyCollider;
+        auto* trampoline = root.AddComponent<qo_T_anim>();
+        trampoline->moveType = MoveType::trampoline;
+        trampoline->layerIndex = 11;
+        trampoline->startDuration = 0.5f;
+        trampoline->endDuration = 0.3f;
+        trampoline->trampolineLayer = surfaces;
+        trampoline->bodyCollider = bodyCollider;
+
         // The path traversals: each holds its pose or carries the racer over its stretch.
         auto traversal = []<class T>(T* script, MoveType type, float start, float end) {
             script->moveType = type;
@@ -434,7 +480,7 @@ engine::PrefabRef MakePrefab(int id) {
         auto* ladder = traversal(root.AddComponent<LadderAnim>(), MoveType::ladder, 0.2f, 0.3f);
 
         auto* manager = root.AddComponent<qo_Anim_Manager>();
-        manager->anims = {run, unbalanced, dance, slide, climbForward, climbUp, rope, ramp, zipline, ladder};
+        manager->anims = {run, unbalanced, dance, slide, swing, trampoline, climbForward, climbUp, rope, ramp, zipline, ladder};
         manager->pelvis = ragdoll->pelvis();
         manager->innerRigid = body;
         manager->innerCapsule = capsule;
@@ -449,6 +495,14 @@ engine::PrefabRef MakePrefab(int id) {
 void ConfigureLayers() {
     engine::Physics::IgnoreLayerCollision(kRacerLayer, kRagdollLayer, true);
     engine::Physics::IgnoreLayerCollision(kRagdollLayer, kRagdollLayer, true);
+    // Launched bodies and hands meet scenery only: not capsules, ragdolls or each other.
+    for (int other : {kRacerLayer, kRagdollLayer, kLaunchLayer})
+        engine::Physics::IgnoreLayerCollision(kLaunchLayer, other, true);
+    for (int other : {kRacerLayer, kRagdollLayer, kLaunchLayer, kHandLayer, kTraversalPointLayer})
+        engine::Physics::IgnoreLayerCollision(kHandLayer, other, true);
+    // Traversal decision points are found by the launch collider alone.
+    for (int other : {kRacerLayer, kRagdollLayer, kTraversalPointLayer})
+        engine::Physics::IgnoreLayerCollision(kTraversalPointLayer, other, true);
 }
 
 const std::vector<ShirtSkin>& ShirtColors() {

@@ -21,6 +21,18 @@ inline constexpr int kCharacterCount = 4;
 // other, so a falling body is not kicked by its own capsule).
 inline constexpr int kRacerLayer = 8;
 inline constexpr int kRagdollLayer = 9;
+// The launch collider and hands a swing or trampoline uses, and the decision points of those
+// stages (stage files name this layer), which only the launch collider enters.
+inline constexpr int kLaunchLayer = 10;
+inline constexpr int kTraversalPointLayer = 11;
+// The hands that take hold of a swing's bar: scenery only, never a decision point.
+inline constexpr int kHandLayer = 12;
+inline constexpr float kLaunchRadius = 0.28f;
+inline constexpr float kLaunchFootDrop = 0.02f;
+// Feet to chest: the hands reach the bar above it.
+inline constexpr float kLaunchHeight = 0.6f;
+// The racer's body: light, so the traversals' launch forces carry it across their gaps.
+inline constexpr float kRacerBodyMass = 0.15f;
 
 // Shirt ids are stable: plain colours count from 0, patterns from kFirstPatternId, so adding to
 // one list never moves an id of the other.

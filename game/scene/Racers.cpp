@@ -26,7 +26,13 @@ using engine::Color;
 template <class T>
 T* MakeRacer(engine::Scene& scene, const std::string& name, Color skinColor) {
     engine::GameObject* root = scene.CreateGameObject(name);
-    root->AddComponent<engine::Rigidbody>()->SetIsKinematic(true);
+    // Kinematic while the stage path moves it; a swing or trampoline launch makes it dynamic.
+    // A body's compound collides on its object's layer: the launch collider's.
+    root->SetLayer(Characters::kLaunchLayer);
+    auto* body = root->AddComponent<engine::Rigidbody>();
+    body->SetMass(Characters::kRacerBodyMass);
+    body->SetConstraints(engine::RigidbodyConstraints::FreezeRotation);
+    body->SetIsKinematic(true);
     const std::vector<engine::Ref<TLX_CharacterBase>> models = Characters::SpawnModels(scene, root->transform());
     T* racer = root->AddComponent<T>();
     racer->characters = models;

@@ -180,7 +180,11 @@ TEST_F(StagesTest, TimedObstaclesHaveDecisionPointsWithWindows) {
         }
         const auto points = stage->gameObject()->GetComponentsInChildren<AI::qo_D_Point>(true);
         timed[stage->stageId] = !points.empty();
-        EXPECT_EQ(hazard, !points.empty());
+        // A swing or trampoline is timed too: its jumps have decision points, its movers no harm.
+        bool traversal = false;
+        for (const auto& e : stage->animationTypeData)
+            traversal = traversal || e.moveType == MoveType::swing || e.moveType == MoveType::trampoline;
+        EXPECT_EQ(hazard || traversal, !points.empty());
         for (auto* p : points) {
             EXPECT_FALSE(p->properTimeIntervalToMove.empty());
             EXPECT_EQ(p->gameObject()->tag, "AiDecisionPoint");
@@ -264,6 +268,36 @@ TEST_F(StagesTest, WindowCheckerRefusesWindowsIntoSawsWallsAndGaps) {
                     }
         ASSERT_TRUE(changed);
         std::ofstream(dir.path() + "/" + c.file, std::ios::trunc) << root.dump();
+        const int status = std::system((tool + dir.path() + " >/dev/null 2>&1").c_str());
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+    }
+}
+
+TEST_F(StagesTest, WindowCheckerRefusesTraversalWindowsThatDoNotCarryTheRacerAcross) {
+    const std::string tool = std::string(DD_BINARY_DIR) + "/dd_window_check ";
+    struct Case {
+        const char* file;
+        const char* point;
+        double from, to;
+    } cases[] = {
+        {"13-swing-gap.json", "DecisionPoint2", -0.3, -0.1},      // jump off while the bar hangs back at the edge
+        {"16-trampoline-jump.json", "DecisionPoint", 0.3, 0.6},  // jump while the trampoline is far out
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        testing_support::TempDir dir;
+        std::ifstream in(kStages + "/" + c.file);
+        auto root = nlohmann::json::parse(in);
+        bool changed = false;
+        for (auto& child : root["children"])
+            if (child.value("name", "") == c.point)
+                for (auto& comp : child["components"])
+                    if (comp.value("type", "") == "qo_D_Point") {
+                        comp["windows"] = nlohmann::json::array({nlohmann::json::array({c.from, c.to})});
+                        changed = true;
+                    }
+        ASSERT_TRUE(changed);
+        std::ofstream(dir.path() + "/" + c.file) << root.dump();
         const int status = std::system((tool + dir.path() + " >/dev/null 2>&1").c_str());
         EXPECT_EQ(WEXITSTATUS(status), 1);
     }
