@@ -1,5 +1,6 @@
 #include "game/race/qo_D_Point.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/physics/Collider.h"
@@ -17,6 +18,13 @@ void qo_D_Point::Awake() {
 float qo_D_Point::CurrentObstacleTime() const {
     const qo_stage* stage = _stage.get();
     return stage ? stage->GetCurrentAnimTime() : -2.0f;
+}
+
+float qo_D_Point::MistakeWaitLimit() const {
+    const qo_stage* stage = _stage.get();
+    const float cycle = stage ? stage->GetAnimCycleSeconds() : 0.0f;
+    // A run that plays once has no cycle to wait for.
+    return 2.0f * (std::isfinite(cycle) ? std::max(cycle, kShortestCycleSeconds) : kShortestCycleSeconds);
 }
 
 int qo_D_Point::GetClosestTimeIntervalIndex(float t) const {

@@ -29,6 +29,10 @@ public:
 
     // The obstacle time the tests read: the stage's animation time, or -2 without one.
     float CurrentObstacleTime() const;
+    // How long a bot waits here for its planned mistake: two cycles of the obstacle (a stage
+    // without an animated obstacle counts the shortest cycle a timed obstacle may have).
+    static constexpr float kShortestCycleSeconds = 1.5f;
+    float MistakeWaitLimit() const;
 
 private:
     bool Window(float t, float s, float& half, float& off) const;

@@ -388,3 +388,49 @@ TEST_F(RaceController, FinishScreenChoicesPrepareTheLevelAndSearchAsAsked) {
 }
 
 }  // namespace
+
+namespace {
+
+// A bot that plans a mistake waits for it at most two cycles of the obstacle, then goes as a
+// bot without one. At power 10 the rotating bar's gap between its windows is too short for the
+// mistake band (0.1245 to 0.415 past a window's edge), so the mistake never comes; at power 90
+// the band (0.04 to 0.135) fits and the bot goes with its mistake inside the bound.
+TEST_F(RaceController, APlannedMistakeThatNeverComesIsGivenUpAfterTwoCycles) {
+    struct Case {
+        int power;
+        bool mistakeKept;
+    };
+    for (const Case& c : {Case{10, false}, Case{90, true}}) {
+        SCOPED_TRACE(c.power);
+        game.BootToInitialized([&] {
+            GamePlayManager::OpponentCount = 1;
+            GamePlayManager::SetAiPower(c.power);
+            AI::QORobortControl::MinAiMistakeRate = 2;  // every point plans a mistake
+        });
+        auto level = std::make_shared<Level>();
+        level->levelId = 4022;
+        level->obstacleIds = {22};
+        race().InitializeLevel(0, level);
+        game.Frames(1);
+        race().StartSearching(false);
+        race().StartGame();
+        AI::QORobortControl& b = bot(1);
+        qo_stage* bar = LevelManager::Instance->GetStage(1);
+        ASSERT_EQ(bar->stageId, 22);
+        const float cycle = bar->GetAnimCycleSeconds();
+        EXPECT_NEAR(cycle, 3.003f, 0.01f);
+        ASSERT_TRUE(game.RunUntil([&] { return b._waitingObstacle; }, 20.0f));
+        ASSERT_TRUE(b._aiWillMakeMistake);
+        const float stopped = engine::Time::time();
+        ASSERT_TRUE(game.RunUntil([&] { return !b._waitingObstacle; }, 2 * cycle + 6.0f)) << "still waiting";
+        const float waited = engine::Time::time() - stopped;
+        EXPECT_EQ(b._aiWillMakeMistake, c.mistakeKept);
+        if (c.mistakeKept)
+            EXPECT_LT(waited, 2 * cycle);
+        else
+            EXPECT_GE(waited, 2 * cycle - 0.05f);
+        game.Shutdown();
+    }
+}
+
+}  // namespace
