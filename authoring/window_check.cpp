@@ -3,9 +3,11 @@
 //   dd_window_check [--suggest FILE] [DIR]        (DIR defaults to the game's assets/stages)
 //
 // Each stage runs headless in its own scene with its obstacle animation ticked at 60 Hz. For
-// every start moment over two obstacle cycles a runner capsule leaves each decision point at
-// the racer's pace, in every lane the point covers, and runs to the next point of its lane (or
-// the stage's end); a start is unsafe if the capsule ever overlaps an "Obstacle" collider. A
+// every start moment over two obstacle cycles runner capsules leave each decision point as a
+// bot does, in every lane the point covers: from the nearest, middle and furthest place a bot
+// may stand in the volume, from a stand still and at full pace, accelerating like the run, and
+// run to the next point of its lane (or the stage's end); a start is unsafe if a capsule ever
+// overlaps an "Obstacle" collider. A
 // runner waiting on a point must be safe at all times, and a stage without points must be safe
 // from any start. Exit code 1 when a start inside a window hits; --suggest writes the widest
 // safe windows found (less a small timing margin) as JSON keyed "file-stem/point-name".
@@ -48,15 +50,60 @@ struct Probe {
     float radius;
 };
 
-// What a racer's pace does along one stage: distances frame by frame from a start distance.
-std::vector<float> Trajectory(const qo_stage& stage, float from, float to) {
+// How fast the run animation's forward value rises (per second) and the racer's base speed.
+constexpr float kRunAcceleration = 2.0f;
+constexpr float kBaseSpeed = 2.0f;
+
+// What a racer's pace does along one stage: distances frame by frame from a start distance,
+// starting with the run's forward value at `forward` (0 standing, 1 at full pace) and
+// accelerating as the run animation does.
+std::vector<float> Trajectory(const qo_stage& stage, float from, float to, float forward = 1.0f) {
     std::vector<float> d{from};
     while (d.back() < to) {
-        const float pace = 2.0f * GamePlayManager::GlobalSpeedMultiplier * stage.GetAnimationDataForDistance(d.back()).speedFactor;
+        const MovementAnimationData here = stage.GetAnimationDataForDistance(d.back());
+        // Only the run and the slide run speed up gradually; the other moves go at once.
+        if (here.moveType != MoveType::run && here.moveType != MoveType::slideRun) forward = 1.0f;
+        const float pace = kBaseSpeed * GamePlayManager::GlobalSpeedMultiplier * here.speedFactor;
         if (!(pace > 0)) break;
-        d.push_back(std::min(to, d.back() + pace * kStep));
+        d.push_back(std::min(to, d.back() + pace * forward * kStep));
+        forward = std::min(1.0f, forward + kRunAcceleration * kStep);
     }
     return d;
+}
+
+// Where a bot can stand at a point: it enters the volume when its capsule touches the near
+// face, then runs on for a random delay of up to the volume's depth over its entry speed. A bot
+// that respawned at the stage's start may still be accelerating when it enters, so it goes
+// further in that delay. Returns the nearest and furthest stands.
+std::pair<float, float> StandRange(const qo_stage& stage, float centre, float depth) {
+    const float entry = std::max(0.0f, centre - depth * 0.5f - kRadius);
+    // Triggers are found at the physics step after the overlap begins: a little further.
+    constexpr float kTriggerLag = 0.08f;
+    float furthest = entry + depth + kTriggerLag;
+    const std::vector<float> approach = Trajectory(stage, 0, entry, 0.0f);
+    const float forward = std::min(1.0f, kRunAcceleration * kStep * static_cast<float>(approach.size() - 1));
+    const float speed = kBaseSpeed * GamePlayManager::GlobalSpeedMultiplier * stage.GetAnimationDataForDistance(entry).speedFactor;
+    if (forward > 0 && speed > 0) {
+        const float delay = depth / (speed * forward);
+        const std::vector<float> on = Trajectory(stage, entry, stage.splineComputer->CalculateLength(), forward);
+        const std::size_t frames = std::min(on.size() - 1, static_cast<std::size_t>(std::ceil(delay / kStep)));
+        furthest = std::max(furthest, on[frames] + kTriggerLag);
+    }
+    return {entry, furthest};
+}
+
+// The ways a bot leaves a point: from either end of where it may stand, from a stand still
+// (it waited) or at full pace (it went in the frame it stopped).
+struct Leave {
+    float from;
+    float forward;
+};
+std::vector<Leave> Leaves(const std::pair<float, float>& stand) {
+    const float mid = 0.5f * (stand.first + stand.second);
+    std::vector<Leave> out;
+    for (float d : {stand.first, mid, stand.second})
+        for (float f : {0.0f, 1.0f}) out.push_back({d, f});
+    return out;
 }
 
 float CycleSeconds(const std::vector<ToolScripts::AnimationScript*>& scripts) {
@@ -127,9 +174,11 @@ struct Point {
     AI::qo_D_Point* point = nullptr;
     std::string name;
     float distance = 0;
+    std::pair<float, float> stand{0, 0};  // where a bot may stand waiting here
     std::vector<int> lanes;
     std::map<int, float> zoneEnd;
-    std::map<int, std::vector<float>> path;  // per lane, distance per frame after the start
+    // Per lane, one runner per way of leaving: distance per frame after the start.
+    std::map<int, std::vector<std::vector<float>>> path;
     std::vector<char> hit;                   // per start moment
     bool waitingUnsafe = false;
 };
@@ -202,6 +251,7 @@ void CheckStage(const StageTemplate& t, Report& report) {
         const engine::SplineSample s = stage->splineComputer->Project(at);
         pt.distance = static_cast<float>(stage->splineComputer->CalculateLength(0, s.percent));
         const auto* box = p->GetComponent<engine::BoxCollider>();
+        pt.stand = StandRange(*stage, pt.distance, box ? box->size().z * p->transform().lossyScale().z : 0.0f);
         if (box && box->size().x < 2.0f)
             pt.lanes = {static_cast<int>(std::lround(Vector3::Dot(at - s.position, s.right)))};
         else
@@ -213,9 +263,9 @@ void CheckStage(const StageTemplate& t, Report& report) {
             float end = length;
             for (const auto& other : points)
                 if (other.distance > pt.distance + 0.01f && std::count(other.lanes.begin(), other.lanes.end(), lane))
-                    end = std::min(end, other.distance);
+                    end = std::min(end, other.stand.second);
             pt.zoneEnd[lane] = end;
-            pt.path[lane] = Trajectory(*stage, pt.distance, end);
+            for (const Leave& l : Leaves(pt.stand)) pt.path[lane].push_back(Trajectory(*stage, l.from, end, l.forward));
         }
     // A stage without points: runners from its start, in every lane.
     const bool free = points.empty();
@@ -225,7 +275,7 @@ void CheckStage(const StageTemplate& t, Report& report) {
         pt.lanes = {-1, 0, 1};
         for (int lane : pt.lanes) {
             pt.zoneEnd[lane] = length;
-            pt.path[lane] = Trajectory(*stage, 0, length);
+            pt.path[lane] = {Trajectory(*stage, 0, length, 0.0f), Trajectory(*stage, 0, length, 1.0f)};
         }
         points.push_back(pt);
     }
@@ -234,7 +284,8 @@ void CheckStage(const StageTemplate& t, Report& report) {
     const int starts = cycle > 0 ? static_cast<int>(std::ceil(2 * cycle / kStep)) : 1;
     std::size_t longest = 0;
     for (const auto& pt : points)
-        for (const auto& [lane, d] : pt.path) longest = std::max(longest, d.size());
+        for (const auto& [lane, runners] : pt.path)
+            for (const auto& d : runners) longest = std::max(longest, d.size());
     for (auto& pt : points) pt.hit.assign(static_cast<std::size_t>(starts), 0);
     std::vector<float> times(static_cast<std::size_t>(starts), 0);
 
@@ -248,16 +299,17 @@ void CheckStage(const StageTemplate& t, Report& report) {
         if (first >= 0 && first < starts) times[static_cast<std::size_t>(first)] = stage->GetCurrentAnimTime();
         for (auto& pt : points) {
             for (int lane : pt.lanes) {
-                const std::vector<float>& d = pt.path[lane];
-                if (!free && first >= 0 && first < starts && !pt.waitingUnsafe && sim.Hits(pt.distance, lane))
+                if (!free && first >= 0 && first < starts && !pt.waitingUnsafe &&
+                    (sim.Hits(pt.stand.first, lane) || sim.Hits(pt.stand.second, lane)))
                     pt.waitingUnsafe = true;
-                for (int k = 0; k < static_cast<int>(d.size()); ++k) {
-                    const int s = first - k;
-                    if (s < 0) break;
-                    if (s >= starts) continue;
-                    char& h = pt.hit[static_cast<std::size_t>(s)];
-                    if (!h && sim.Hits(d[static_cast<std::size_t>(k)], lane)) h = 1;
-                }
+                for (const std::vector<float>& d : pt.path[lane])
+                    for (int k = 0; k < static_cast<int>(d.size()); ++k) {
+                        const int s = first - k;
+                        if (s < 0) break;
+                        if (s >= starts) continue;
+                        char& h = pt.hit[static_cast<std::size_t>(s)];
+                        if (!h && sim.Hits(d[static_cast<std::size_t>(k)], lane)) h = 1;
+                    }
             }
         }
     }
@@ -272,8 +324,8 @@ void CheckStage(const StageTemplate& t, Report& report) {
             if (unsafe) report.failed = true;
             continue;
         }
-        std::printf("  %s (%s, %.2f to %.2f):", pt.name.c_str(), Lanes(pt.lanes).c_str(), pt.distance,
-                    pt.zoneEnd[pt.lanes.front()]);
+        std::printf("  %s (%s, %.2f to %.2f, standing %.2f to %.2f):", pt.name.c_str(), Lanes(pt.lanes).c_str(), pt.distance,
+                    pt.zoneEnd[pt.lanes.front()], pt.stand.first, pt.stand.second);
         int outside = 0, outsideUnsafe = 0;
         std::vector<int> in(pt.point->properTimeIntervalToMove.size(), 0), inSafe(in.size(), 0);
         for (int s = 0; s < starts; ++s) {

@@ -392,9 +392,10 @@ TEST_F(RaceController, FinishScreenChoicesPrepareTheLevelAndSearchAsAsked) {
 namespace {
 
 // A bot that plans a mistake waits for it at most two cycles of the obstacle, then goes as a
-// bot without one. At power 10 the rotating bar's gap between its windows is too short for the
-// mistake band (0.1245 to 0.415 past a window's edge), so the mistake never comes; at power 90
-// the band (0.04 to 0.135) fits and the bot goes with its mistake inside the bound.
+// bot without one. The rotating bar's point gets windows with a gap of 0.12 between them: at
+// power 10 the mistake band (0.1245 to 0.415 past a window's edge) never occurs, so the mistake
+// never comes; at power 90 the band (0.0405 to 0.135) fits in the gap and the bot goes with its
+// mistake inside the bound.
 TEST_F(RaceController, APlannedMistakeThatNeverComesIsGivenUpAfterTwoCycles) {
     struct Case {
         int power;
@@ -417,6 +418,9 @@ TEST_F(RaceController, APlannedMistakeThatNeverComesIsGivenUpAfterTwoCycles) {
         AI::QORobortControl& b = bot(1);
         qo_stage* bar = LevelManager::Instance->GetStage(1);
         ASSERT_EQ(bar->stageId, 22);
+        auto* point = bar->gameObject()->GetComponentInChildren<AI::qo_D_Point>();
+        ASSERT_NE(point, nullptr);
+        point->properTimeIntervalToMove = {{0, 0.44f}, {0.56f, 1}};
         const float cycle = bar->GetAnimCycleSeconds();
         EXPECT_NEAR(cycle, 3.003f, 0.01f);
         ASSERT_TRUE(game.RunUntil([&] { return b._waitingObstacle; }, 20.0f));
