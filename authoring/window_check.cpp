@@ -193,8 +193,12 @@ std::string Lanes(const std::vector<int>& lanes) {
     return "lane " + std::to_string(lanes.front());
 }
 
+// How far past a window's edge a strong bot (AI power 90) goes when it plans a mistake, in
+// obstacle time: a window this far inside the safe starts turns such a mistake into a near miss.
+constexpr float kStrongMistakeReach = (1.0f - 0.9f) * 0.35f + 0.1f;
+
 // The widest runs of safe start moments, by obstacle time, less the margin where an unsafe
-// start lies just beyond.
+// start lies just beyond; where the run is wide enough, less a strong bot's mistake reach too.
 nlohmann::json Suggest(const std::vector<float>& times, const std::vector<char>& hit, float margin) {
     std::map<float, bool> safeAt;  // every start read at this time was safe
     for (std::size_t i = 0; i < times.size(); ++i) {
@@ -210,9 +214,17 @@ nlohmann::json Suggest(const std::vector<float>& times, const std::vector<char>&
         }
         std::size_t j = i;
         while (j + 1 < v.size() && v[j + 1].second) ++j;
+        const bool openBelow = i > 0, openAbove = j + 1 < v.size();
+        const int edges = (openBelow ? 1 : 0) + (openAbove ? 1 : 0);
         float a = v[i].first, b = v[j].first;
-        if (i > 0) a += margin;
-        if (j + 1 < v.size()) b -= margin;
+        // The timing margin first, then as much of the mistake reach as leaves half the safe
+        // run (at least twice the margin): a weak bot, which goes only near a window's middle,
+        // must still find it within a few cycles.
+        const float keep = std::max(2 * margin, 0.5f * (b - a));
+        const float room = (b - a) - static_cast<float>(edges) * margin - keep;
+        const float extra = edges ? std::clamp(room / static_cast<float>(edges), 0.0f, kStrongMistakeReach) : 0.0f;
+        if (openBelow) a += margin + extra;
+        if (openAbove) b -= margin + extra;
         if (b - a >= margin) out.push_back({std::round(a * 1000.0f) / 1000.0f, std::floor(b * 1000.0f) / 1000.0f});
         i = j + 1;
     }
