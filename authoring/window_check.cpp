@@ -10,7 +10,9 @@
 // overlaps an "Obstacle" collider. A
 // runner waiting on a point must be safe at all times, and a stage without points must be safe
 // from any start. Exit code 1 when a start inside a window hits; --suggest writes the widest
-// safe windows found (less a small timing margin) as JSON keyed "file-stem/point-name".
+// safe windows found (less a small timing margin) as JSON keyed "file-stem/point-name". Each
+// point also says at which AI powers a planned mistake (going just outside a window) can
+// happen at all; where it never can, bots give it up after two cycles, which is no error.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -29,6 +31,7 @@
 #include "game/course/StageLibrary.h"
 #include "game/course/TemplateLoader.h"
 #include "game/course/qo_stage.h"
+#include "game/progression/TLX_FirebaseController.h"
 #include "game/race/GamePlayManager.h"
 #include "game/race/qo_D_Point.h"
 #include "game/traversal/AnimationScript.h"
@@ -231,6 +234,29 @@ nlohmann::json Suggest(const std::vector<float>& times, const std::vector<char>&
     return out;
 }
 
+// The AI powers at which a planned mistake can happen at a point: some moment of the cycle
+// lies in the mistake band for a bot standing there. Where none does, a bot that plans one
+// waits two cycles and goes without it; that is allowed, but the author should know.
+std::string MistakeReach(const AI::qo_D_Point& point, const std::vector<float>& times) {
+    std::vector<std::pair<int, int>> ranges;
+    for (int power = 1; power <= TLX_FirebaseController::MaxAiPower; ++power) {
+        const bool possible = std::any_of(times.begin(), times.end(), [&](float t) { return point.IsMistakeMoment(t, 0.0f, power); });
+        if (!possible) continue;
+        if (!ranges.empty() && ranges.back().second == power - 1)
+            ranges.back().second = power;
+        else
+            ranges.emplace_back(power, power);
+    }
+    if (ranges.empty()) return "never possible; a bot that plans one waits two cycles, then goes without it";
+    std::string out = "possible at AI power ";
+    for (std::size_t i = 0; i < ranges.size(); ++i) {
+        if (i) out += ", ";
+        out += std::to_string(ranges[i].first);
+        if (ranges[i].second != ranges[i].first) out += "-" + std::to_string(ranges[i].second);
+    }
+    return out;
+}
+
 void CheckStage(const StageTemplate& t, Report& report) {
     engine::Time::Reset();
     engine::Scene scene;
@@ -367,6 +393,7 @@ void CheckStage(const StageTemplate& t, Report& report) {
         }
         std::printf("    outside the windows: %d of %d starts unsafe\n", outsideUnsafe, outside);
         std::printf("    waiting on the point: %s\n", pt.waitingUnsafe ? "UNSAFE  FAIL" : "safe");
+        std::printf("    planned mistakes: %s\n", MistakeReach(*pt.point, times).c_str());
         if (pt.waitingUnsafe) report.failed = true;
         report.suggestions[stem + "/" + pt.name] = Suggest(times, pt.hit, kMarginSeconds * speed);
     }

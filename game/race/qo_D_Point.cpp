@@ -72,8 +72,20 @@ bool qo_D_Point::IsCurrentTimeProper(float s, bool makeMistake, bool instantly) 
     const float r = engine::Random::Range(0.0f, top);
     if (!(r < top / 50.0f + std::pow(P, Q))) return false;
     if (!makeMistake) return off < half * (0.9f + 0.1f * P / 100.0f);
+    return InMistakeBand(half, off, P);
+}
+
+bool qo_D_Point::InMistakeBand(float half, float off, float P) {
     const float e = (1.0f - P / 100.0f) * 0.35f + 0.1f;
     return half + 0.3f * e < off && off < half + e;
+}
+
+bool qo_D_Point::IsMistakeMoment(float t, float s, int aiPower) const {
+    const int index = GetClosestTimeIntervalIndex(t);
+    if (index < 0) return false;
+    const auto& w = properTimeIntervalToMove[static_cast<std::size_t>(index)];
+    const float a = w.x + 0.04f * s, b = w.y + 0.04f * s;
+    return InMistakeBand((b - a) / 2.0f, std::fabs(t - (a + b) / 2.0f), static_cast<float>(aiPower));
 }
 
 bool qo_D_Point::IsCurrentTimeProper(float s, bool instantly, float mistakeRate) const {

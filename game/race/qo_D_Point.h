@@ -25,6 +25,9 @@ public:
     // Former method: a per-frame chance that grows toward the middle of the window.
     bool IsCurrentTimeProper(float characterForwardSpeed, bool instantly, float mistakeRate) const;
     int GetClosestTimeIntervalIndex(float t) const;
+    // The planned-mistake band without the strength gate: obstacle time t lies just outside
+    // the window nearest to it, as far as a bot of this AI power misses by.
+    bool IsMistakeMoment(float t, float characterForwardSpeed, int aiPower) const;
     qo_stage* GetStage() const { return _stage.get(); }
 
     // The obstacle time the tests read: the stage's animation time, or -2 without one.
@@ -36,6 +39,7 @@ public:
 
 private:
     bool Window(float t, float s, float& half, float& off) const;
+    static bool InMistakeBand(float half, float off, float power);
     mutable bool warnedNoWindow_ = false;
 };
 

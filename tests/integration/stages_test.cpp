@@ -198,6 +198,36 @@ TEST_F(StagesTest, WindowCheckerPassesOnTheShippedStagesAndCatchesABadWindow) {
     }
 }
 
+// Where no moment of the cycle lies just outside a window a bot cannot make its planned
+// mistake; that is allowed (it gives the mistake up after two cycles), and the checker says so.
+TEST_F(StagesTest, WindowCheckerSaysWherePlannedMistakesCannotHappen) {
+    testing_support::TempDir dir;
+    std::filesystem::copy_file(kStages + "/22-rotating-bar.json", dir.path() + "/22-rotating-bar.json");
+    // A plain straight with a point whose window holds every moment: nothing lies outside it.
+    std::ifstream in(kStages + "/01-warm-up.json");
+    auto root = nlohmann::json::parse(in);
+    root["children"].push_back(nlohmann::json::parse(R"({"name": "PlantedPoint", "tag": "AiDecisionPoint", "position": [0, 0, 5],
+        "components": [{"type": "BoxCollider", "center": [0, 0.6, 0], "size": [3.6, 1.2, 0.4], "isTrigger": true},
+                       {"type": "qo_D_Point", "windows": [[-3, -1]]}]})"));
+    std::ofstream(dir.path() + "/01-warm-up.json") << root.dump();
+    const std::string command = std::string(DD_BINARY_DIR) + "/dd_window_check " + dir.path() + " 2>/dev/null";
+    FILE* p = popen(command.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string out, point;
+    std::map<std::string, std::string> mistakes;  // by point
+    char line[512];
+    while (std::fgets(line, sizeof line, p)) {
+        const std::string l = line;
+        out += l;
+        if (l.rfind("  ", 0) == 0 && l.rfind("   ", 0) != 0) point = l.substr(2, l.find(' ', 2) - 2);
+        const std::string key = "    planned mistakes: ";
+        if (l.rfind(key, 0) == 0) mistakes[point] = l.substr(key.size(), l.size() - key.size() - 1);
+    }
+    EXPECT_EQ(WEXITSTATUS(pclose(p)), 0) << out;  // not an error
+    EXPECT_EQ(mistakes["PlantedPoint"], "never possible; a bot that plans one waits two cycles, then goes without it") << out;
+    EXPECT_EQ(mistakes["DecisionPoint"], "possible at AI power 1-" + std::to_string(TLX_FirebaseController::MaxAiPower)) << out;
+}
+
 TEST_F(StagesTest, StartGridHasTwoRowsOfThreeLanes) {
     qo_stage* start = Build(library.startStage);
     std::map<int, int> perLane;
