@@ -75,20 +75,24 @@ std::vector<float> Trajectory(const qo_stage& stage, float from, float to, float
 }
 
 // Where a bot can stand at a point: it enters the volume when its capsule touches the near
-// face, then runs on for a random delay of up to the volume's depth over its entry speed. A bot
-// that respawned at the stage's start may still be accelerating when it enters, so it goes
-// further in that delay. Returns the nearest and furthest stands.
+// face (a wide model's capsule earlier, a slim one's later), then runs on for a random delay of
+// up to the volume's depth over its entry speed. A bot that respawned at the stage's start may
+// still be accelerating when it enters, so it goes further in that delay. Returns the nearest
+// and furthest stands.
+constexpr float kSlimmestRadius = 0.14f;  // the models' capsules are 0.14 to 0.24 wide
 std::pair<float, float> StandRange(const qo_stage& stage, float centre, float depth) {
-    const float entry = std::max(0.0f, centre - depth * 0.5f - kRadius);
+    const float nearFace = centre - depth * 0.5f;
+    const float entry = std::max(0.0f, nearFace - kRadius);
+    const float lateEntry = std::max(0.0f, nearFace - kSlimmestRadius);
     // Triggers are found at the physics step after the overlap begins: a little further.
     constexpr float kTriggerLag = 0.08f;
-    float furthest = entry + depth + kTriggerLag;
-    const std::vector<float> approach = Trajectory(stage, 0, entry, 0.0f);
+    float furthest = lateEntry + depth + kTriggerLag;
+    const std::vector<float> approach = Trajectory(stage, 0, lateEntry, 0.0f);
     const float forward = std::min(1.0f, kRunAcceleration * kStep * static_cast<float>(approach.size() - 1));
-    const float speed = kBaseSpeed * GamePlayManager::GlobalSpeedMultiplier * stage.GetAnimationDataForDistance(entry).speedFactor;
+    const float speed = kBaseSpeed * GamePlayManager::GlobalSpeedMultiplier * stage.GetAnimationDataForDistance(lateEntry).speedFactor;
     if (forward > 0 && speed > 0) {
         const float delay = depth / (speed * forward);
-        const std::vector<float> on = Trajectory(stage, entry, stage.splineComputer->CalculateLength(), forward);
+        const std::vector<float> on = Trajectory(stage, lateEntry, stage.splineComputer->CalculateLength(), forward);
         const std::size_t frames = std::min(on.size() - 1, static_cast<std::size_t>(std::ceil(delay / kStep)));
         furthest = std::max(furthest, on[frames] + kTriggerLag);
     }
