@@ -7,9 +7,8 @@
 // bot does, in every lane the point covers: from the nearest, middle and furthest place a bot
 // may stand in the volume, from a stand still and at full pace, accelerating like the run, and
 // run to the next point of its lane (or the stage's end); a start is unsafe if a capsule ever
-// overlaps an "Obstacle" collider. A
-// runner waiting on a point must be safe at all times, and a stage without points must be safe
-// from any start. Exit code 1 when a start inside a window hits; --suggest writes the widest
+// overlaps an "Obstacle" collider. A runner waiting on a point must be safe at all times, and a
+// stage without points must be safe from any start. Exit code 1 when a start inside a window hits; --suggest writes the widest
 // safe windows found (less a small timing margin) as JSON keyed "file-stem/point-name". Each
 // point also says at which AI powers a planned mistake (going just outside a window) can
 // happen at all; where it never can, bots give it up after two cycles, which is no error.
@@ -79,7 +78,7 @@ std::vector<float> Trajectory(const qo_stage& stage, float from, float to, float
 // up to the volume's depth over its entry speed. A bot that respawned at the stage's start may
 // still be accelerating when it enters, so it goes further in that delay. Returns the nearest
 // and furthest stands.
-constexpr float kSlimmestRadius = 0.14f;  // the models' capsules are 0.14 to 0.24 wide
+constexpr float kSlimmestRadius = 0.14f;  // the models' capsule radii are 0.14 to 0.24
 std::pair<float, float> StandRange(const qo_stage& stage, float centre, float depth) {
     const float nearFace = centre - depth * 0.5f;
     const float entry = std::max(0.0f, nearFace - kRadius);
@@ -99,8 +98,8 @@ std::pair<float, float> StandRange(const qo_stage& stage, float centre, float de
     return {entry, furthest};
 }
 
-// The ways a bot leaves a point: from either end of where it may stand, from a stand still
-// (it waited) or at full pace (it went in the frame it stopped).
+// The ways a bot leaves a point: from either end or the middle of where it may stand, from a
+// stand still (it waited) or at full pace (it went in the frame it stopped).
 struct Leave {
     float from;
     float forward;
