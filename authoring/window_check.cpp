@@ -3,12 +3,15 @@
 //   dd_window_check [--suggest FILE] [DIR]        (DIR defaults to the game's assets/stages)
 //
 // Each stage runs headless in its own scene with its obstacle animation ticked at 60 Hz. For
-// every start moment over two obstacle cycles a runner capsule leaves each decision point at
-// the racer's pace, in every lane the point covers, and runs to the next point of its lane (or
-// the stage's end); a start is unsafe if the capsule ever overlaps an "Obstacle" collider. A
-// runner waiting on a point must be safe at all times, and a stage without points must be safe
-// from any start. Exit code 1 when a start inside a window hits; --suggest writes the widest
-// safe windows found (less a small timing margin) as JSON keyed "file-stem/point-name".
+// every start moment over two obstacle cycles runner capsules leave each decision point as a
+// bot does, in every lane the point covers: from the nearest, middle and furthest place a bot
+// may stand in the volume, from a stand still and at full pace, accelerating like the run, and
+// run to the next point of its lane (or the stage's end); a start is unsafe if a capsule ever
+// overlaps an "Obstacle" collider. A runner waiting on a point must be safe at all times, and a
+// stage without points must be safe from any start. Exit code 1 when a start inside a window hits; --suggest writes the widest
+// safe windows found (less a small timing margin) as JSON keyed "file-stem/point-name". Each
+// point also says at which AI powers a planned mistake (going just outside a window) can
+// happen at all; where it never can, bots give it up after two cycles, which is no error.
 // Harmful parts on physics (cannon balls) fly through whole scene frames alongside.
 // Swing and trampoline stages are pressed with the game's own racer instead (traversal_check.cpp).
 #include <algorithm>
@@ -31,6 +34,7 @@
 #include "game/course/StageLibrary.h"
 #include "game/course/TemplateLoader.h"
 #include "game/course/qo_stage.h"
+#include "game/progression/TLX_FirebaseController.h"
 #include "game/race/GamePlayManager.h"
 #include "game/race/qo_D_Point.h"
 #include "game/tools/TLX_BasicCoroutineHandler.h"
@@ -55,15 +59,64 @@ struct Probe {
     float radius;
 };
 
-// What a racer's pace does along one stage: distances frame by frame from a start distance.
-std::vector<float> Trajectory(const qo_stage& stage, float from, float to) {
+// How fast the run animation's forward value rises (per second) and the racer's base speed.
+constexpr float kRunAcceleration = 2.0f;
+constexpr float kBaseSpeed = 2.0f;
+
+// What a racer's pace does along one stage: distances frame by frame from a start distance,
+// starting with the run's forward value at `forward` (0 standing, 1 at full pace) and
+// accelerating as the run animation does.
+std::vector<float> Trajectory(const qo_stage& stage, float from, float to, float forward = 1.0f) {
     std::vector<float> d{from};
     while (d.back() < to) {
-        const float pace = 2.0f * GamePlayManager::GlobalSpeedMultiplier * stage.GetAnimationDataForDistance(d.back()).speedFactor;
+        const MovementAnimationData here = stage.GetAnimationDataForDistance(d.back());
+        // Only the run and the slide run speed up gradually; the other moves go at once.
+        if (here.moveType != MoveType::run && here.moveType != MoveType::slideRun) forward = 1.0f;
+        const float pace = kBaseSpeed * GamePlayManager::GlobalSpeedMultiplier * here.speedFactor;
         if (!(pace > 0)) break;
-        d.push_back(std::min(to, d.back() + pace * kStep));
+        d.push_back(std::min(to, d.back() + pace * forward * kStep));
+        forward = std::min(1.0f, forward + kRunAcceleration * kStep);
     }
     return d;
+}
+
+// Where a bot can stand at a point: it enters the volume when its capsule touches the near
+// face (a wide model's capsule earlier, a slim one's later), then runs on for a random delay of
+// up to the volume's depth over its entry speed. A bot that respawned at the stage's start may
+// still be accelerating when it enters, so it goes further in that delay. Returns the nearest
+// and furthest stands.
+constexpr float kSlimmestRadius = 0.14f;  // the models' capsule radii are 0.14 to 0.24
+std::pair<float, float> StandRange(const qo_stage& stage, float centre, float depth) {
+    const float nearFace = centre - depth * 0.5f;
+    const float entry = std::max(0.0f, nearFace - kRadius);
+    const float lateEntry = std::max(0.0f, nearFace - kSlimmestRadius);
+    // Triggers are found at the physics step after the overlap begins: a little further.
+    constexpr float kTriggerLag = 0.08f;
+    float furthest = lateEntry + depth + kTriggerLag;
+    const std::vector<float> approach = Trajectory(stage, 0, lateEntry, 0.0f);
+    const float forward = std::min(1.0f, kRunAcceleration * kStep * static_cast<float>(approach.size() - 1));
+    const float speed = kBaseSpeed * GamePlayManager::GlobalSpeedMultiplier * stage.GetAnimationDataForDistance(lateEntry).speedFactor;
+    if (forward > 0 && speed > 0) {
+        const float delay = depth / (speed * forward);
+        const std::vector<float> on = Trajectory(stage, lateEntry, stage.splineComputer->CalculateLength(), forward);
+        const std::size_t frames = std::min(on.size() - 1, static_cast<std::size_t>(std::ceil(delay / kStep)));
+        furthest = std::max(furthest, on[frames] + kTriggerLag);
+    }
+    return {entry, furthest};
+}
+
+// The ways a bot leaves a point: from either end or the middle of where it may stand, from a
+// stand still (it waited) or at full pace (it went in the frame it stopped).
+struct Leave {
+    float from;
+    float forward;
+};
+std::vector<Leave> Leaves(const std::pair<float, float>& stand) {
+    const float mid = 0.5f * (stand.first + stand.second);
+    std::vector<Leave> out;
+    for (float d : {stand.first, mid, stand.second})
+        for (float f : {0.0f, 1.0f}) out.push_back({d, f});
+    return out;
 }
 
 float CycleSeconds(const std::vector<ToolScripts::AnimationScript*>& scripts) {
@@ -183,9 +236,11 @@ struct Point {
     AI::qo_D_Point* point = nullptr;
     std::string name;
     float distance = 0;
+    std::pair<float, float> stand{0, 0};  // where a bot may stand waiting here
     std::vector<int> lanes;
     std::map<int, float> zoneEnd;
-    std::map<int, std::vector<float>> path;  // per lane, distance per frame after the start
+    // Per lane, one runner per way of leaving: distance per frame after the start.
+    std::map<int, std::vector<std::vector<float>>> path;
     std::vector<char> hit;                   // per start moment
     std::vector<float> times;                // the point's obstacle time at each start moment
     bool waitingUnsafe = false;
@@ -201,8 +256,12 @@ std::string Lanes(const std::vector<int>& lanes) {
     return "lane " + std::to_string(lanes.front());
 }
 
+// How far past a window's edge a strong bot (AI power 90) goes when it plans a mistake, in
+// obstacle time: a window this far inside the safe starts turns such a mistake into a near miss.
+constexpr float kStrongMistakeReach = (1.0f - 0.9f) * 0.35f + 0.1f;
+
 // The widest runs of safe start moments, by obstacle time, less the margin where an unsafe
-// start lies just beyond.
+// start lies just beyond; where the run is wide enough, less a strong bot's mistake reach too.
 nlohmann::json Suggest(const std::vector<float>& times, const std::vector<char>& hit, float margin) {
     std::map<float, bool> safeAt;  // every start read at this time was safe
     for (std::size_t i = 0; i < times.size(); ++i) {
@@ -218,11 +277,42 @@ nlohmann::json Suggest(const std::vector<float>& times, const std::vector<char>&
         }
         std::size_t j = i;
         while (j + 1 < v.size() && v[j + 1].second) ++j;
+        const bool openBelow = i > 0, openAbove = j + 1 < v.size();
+        const int edges = (openBelow ? 1 : 0) + (openAbove ? 1 : 0);
         float a = v[i].first, b = v[j].first;
-        if (i > 0) a += margin;
-        if (j + 1 < v.size()) b -= margin;
+        // The timing margin first, then as much of the mistake reach as leaves half the safe
+        // run (at least twice the margin): a weak bot, which goes only near a window's middle,
+        // must still find it within a few cycles.
+        const float keep = std::max(2 * margin, 0.5f * (b - a));
+        const float room = (b - a) - static_cast<float>(edges) * margin - keep;
+        const float extra = edges ? std::clamp(room / static_cast<float>(edges), 0.0f, kStrongMistakeReach) : 0.0f;
+        if (openBelow) a += margin + extra;
+        if (openAbove) b -= margin + extra;
         if (b - a >= margin) out.push_back({std::round(a * 1000.0f) / 1000.0f, std::floor(b * 1000.0f) / 1000.0f});
         i = j + 1;
+    }
+    return out;
+}
+
+// The AI powers at which a planned mistake can happen at a point: some moment of the cycle
+// lies in the mistake band for a bot standing there. Where none does, a bot that plans one
+// waits two cycles and goes without it; that is allowed, but the author should know.
+std::string MistakeReach(const AI::qo_D_Point& point, const std::vector<float>& times) {
+    std::vector<std::pair<int, int>> ranges;
+    for (int power = 1; power <= TLX_FirebaseController::MaxAiPower; ++power) {
+        const bool possible = std::any_of(times.begin(), times.end(), [&](float t) { return point.IsMistakeMoment(t, 0.0f, power); });
+        if (!possible) continue;
+        if (!ranges.empty() && ranges.back().second == power - 1)
+            ranges.back().second = power;
+        else
+            ranges.emplace_back(power, power);
+    }
+    if (ranges.empty()) return "never possible; a bot that plans one waits two cycles, then goes without it";
+    std::string out = "possible at AI power ";
+    for (std::size_t i = 0; i < ranges.size(); ++i) {
+        if (i) out += ", ";
+        out += std::to_string(ranges[i].first);
+        if (ranges[i].second != ranges[i].first) out += "-" + std::to_string(ranges[i].second);
     }
     return out;
 }
@@ -269,6 +359,7 @@ void CheckStage(const StageTemplate& t, Report& report) {
         const engine::SplineSample s = stage->splineComputer->Project(at);
         pt.distance = static_cast<float>(stage->splineComputer->CalculateLength(0, s.percent));
         const auto* box = p->GetComponent<engine::BoxCollider>();
+        pt.stand = StandRange(*stage, pt.distance, box ? box->size().z * p->transform().lossyScale().z : 0.0f);
         if (box && box->size().x < 2.0f)
             pt.lanes = {static_cast<int>(std::lround(Vector3::Dot(at - s.position, s.right)))};
         else
@@ -280,9 +371,9 @@ void CheckStage(const StageTemplate& t, Report& report) {
             float end = length;
             for (const auto& other : points)
                 if (other.distance > pt.distance + 0.01f && std::count(other.lanes.begin(), other.lanes.end(), lane))
-                    end = std::min(end, other.distance);
+                    end = std::min(end, other.stand.second);
             pt.zoneEnd[lane] = end;
-            pt.path[lane] = Trajectory(*stage, pt.distance, end);
+            for (const Leave& l : Leaves(pt.stand)) pt.path[lane].push_back(Trajectory(*stage, l.from, end, l.forward));
         }
     // A stage without points: runners from its start, in every lane.
     const bool free = points.empty();
@@ -292,7 +383,7 @@ void CheckStage(const StageTemplate& t, Report& report) {
         pt.lanes = {-1, 0, 1};
         for (int lane : pt.lanes) {
             pt.zoneEnd[lane] = length;
-            pt.path[lane] = Trajectory(*stage, 0, length);
+            pt.path[lane] = {Trajectory(*stage, 0, length, 0.0f), Trajectory(*stage, 0, length, 1.0f)};
         }
         points.push_back(pt);
     }
@@ -301,7 +392,8 @@ void CheckStage(const StageTemplate& t, Report& report) {
     const int starts = cycle > 0 ? static_cast<int>(std::ceil(2 * cycle / kStep)) : 1;
     std::size_t longest = 0;
     for (const auto& pt : points)
-        for (const auto& [lane, d] : pt.path) longest = std::max(longest, d.size());
+        for (const auto& [lane, runners] : pt.path)
+            for (const auto& d : runners) longest = std::max(longest, d.size());
     for (auto& pt : points) {
         pt.hit.assign(static_cast<std::size_t>(starts), 0);
         pt.times.assign(static_cast<std::size_t>(starts), 0);
@@ -322,17 +414,18 @@ void CheckStage(const StageTemplate& t, Report& report) {
                 pt.times[static_cast<std::size_t>(first)] = pt.point ? pt.point->CurrentObstacleTime() : stage->GetCurrentAnimTime();
         for (auto& pt : points) {
             for (int lane : pt.lanes) {
-                const std::vector<float>& d = pt.path[lane];
-                if (!free && first >= 0 && first < starts && !pt.waitingUnsafe && sim.Hits(pt.distance, lane))
+                if (!free && first >= 0 && first < starts && !pt.waitingUnsafe &&
+                    (sim.Hits(pt.stand.first, lane) || sim.Hits(pt.stand.second, lane)))
                     pt.waitingUnsafe = true;
-                for (int k = 0; k < static_cast<int>(d.size()); ++k) {
-                    const int s = first - k;
-                    if (s < 0) break;
-                    if (s >= starts) continue;
-                    char& h = pt.hit[static_cast<std::size_t>(s)];
-                    if (!h && (sim.Hits(d[static_cast<std::size_t>(k)], lane) || NoFooting(*stage, d[static_cast<std::size_t>(k)], lane)))
-                        h = 1;
-                }
+                for (const std::vector<float>& d : pt.path[lane])
+                    for (int k = 0; k < static_cast<int>(d.size()); ++k) {
+                        const int s = first - k;
+                        if (s < 0) break;
+                        if (s >= starts) continue;
+                        char& h = pt.hit[static_cast<std::size_t>(s)];
+                        if (!h && (sim.Hits(d[static_cast<std::size_t>(k)], lane) || NoFooting(*stage, d[static_cast<std::size_t>(k)], lane)))
+                            h = 1;
+                    }
             }
         }
     }
@@ -347,8 +440,8 @@ void CheckStage(const StageTemplate& t, Report& report) {
             if (unsafe) report.failed = true;
             continue;
         }
-        std::printf("  %s (%s, %.2f to %.2f):", pt.name.c_str(), Lanes(pt.lanes).c_str(), pt.distance,
-                    pt.zoneEnd[pt.lanes.front()]);
+        std::printf("  %s (%s, %.2f to %.2f, standing %.2f to %.2f):", pt.name.c_str(), Lanes(pt.lanes).c_str(), pt.distance,
+                    pt.zoneEnd[pt.lanes.front()], pt.stand.first, pt.stand.second);
         int outside = 0, outsideUnsafe = 0;
         std::vector<int> in(pt.point->properTimeIntervalToMove.size(), 0), inSafe(in.size(), 0);
         for (int s = 0; s < starts; ++s) {
@@ -378,6 +471,7 @@ void CheckStage(const StageTemplate& t, Report& report) {
         }
         std::printf("    outside the windows: %d of %d starts unsafe\n", outsideUnsafe, outside);
         std::printf("    waiting on the point: %s\n", pt.waitingUnsafe ? "UNSAFE  FAIL" : "safe");
+        std::printf("    planned mistakes: %s\n", MistakeReach(*pt.point, pt.times).c_str());
         if (pt.waitingUnsafe) report.failed = true;
         report.suggestions[stem + "/" + pt.name] = Suggest(pt.times, pt.hit, kMarginSeconds * speed);
     }

@@ -240,8 +240,9 @@ void World::AddCollider(Collider& c) {
 void World::RemoveCollider(Collider& c) {
     ColliderState& s = *c.state_;
     Unplace(c);
-    FreeShape(s);
+    // The triangles go too: a collider that comes back rebuilds them, one destroyed would leak.
     s.meshChanged = true;
+    FreeShape(s);
     s.mover = false;
     s.hasMatrix = false;
     if (s.index >= 0 && static_cast<std::size_t>(s.index) < colliders.size() && colliders[static_cast<std::size_t>(s.index)] == &c) {

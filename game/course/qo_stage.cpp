@@ -237,6 +237,11 @@ Vector3 qo_stage::ReCalculateCurrentPosition(TLX_ActorControllerBase* actor) {
     return s.position;
 }
 
+float qo_stage::GetAnimCycleSeconds() const {
+    const ToolScripts::AnimationScript* script = _obstacleAnimScript.get();
+    return script ? script->CycleSeconds() : 0.0f;
+}
+
 float qo_stage::GetCurrentAnimTime() const {
     if (const ToolScripts::AnimationScript* script = _obstacleAnimScript.get()) return script->GetCurrentAnimTime(0);
     return -2.0f;

@@ -110,6 +110,8 @@ public:
     engine::SplineSample GetSplineResultForDistance(float distance) const;
     engine::Vector3 ReCalculateCurrentPosition(TLX_ActorControllerBase* actorController);
     float GetCurrentAnimTime() const;
+    // Seconds of one cycle of the obstacle animation, or 0 when the stage has none.
+    float GetAnimCycleSeconds() const;
     engine::Component* GetSimulationData() const { return simulationData.get(); }
     qo_data* GetZiplineData() const { return ziplineData.get(); }
     const std::vector<engine::Ref<engine::GameObject>>& GetPositionFinders() const { return positionFinders; }

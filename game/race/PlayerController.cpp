@@ -47,7 +47,8 @@ void PlayerController::Start() {
     if (auto* relay = ColliderListener.get())
         triggerToken_ = relay->onTriggerEnter.Add([this](engine::Collider& other) {
             if (!IsActive || other.gameObject()->tag != "ObstacleTransparencyPoint") return;
-            if (auto* point = other.gameObject()->GetComponent<ObstacleTransparencyCheckPoint>()) point->MakeObstacleTransparent(true);
+            // One volume may clear several parts of an obstacle, a check point each.
+            for (auto* point : other.gameObject()->GetComponents<ObstacleTransparencyCheckPoint>()) point->MakeObstacleTransparent(true);
         });
     if (GameManager* gm = GameManager::Instance.get()) playerData.name = gm->Nickname();
 }

@@ -173,9 +173,15 @@ engine::Routine QORobortControl::WaitCurrent(engine::Ref<qo_D_Point> point) {
     if (IsTraversal(m))
         while (IsActive && _currentDecisionPoint && !TraversalReady(m)) co_await engine::NextFrame{};
     if (!IsActive) co_return;
+    // A planned mistake may never come (no moment of the cycle lies just outside a window, or
+    // the strength gate keeps missing it): after two cycles the bot waits as if it had none.
+    const float mistakeLimit = point ? point->MistakeWaitLimit() : 0.0f;
+    float waited = 0;
     while (qo_D_Point* p = _currentDecisionPoint.get()) {
+        if (_aiWillMakeMistake && waited >= mistakeLimit) _aiWillMakeMistake = false;
         if (p->IsCurrentTimeProper(GetAnimForward(), _aiWillMakeMistake, !p->actorCanWaitHere)) break;
         co_await engine::NextFrame{};
+        waited += engine::Time::deltaTime();
     }
     if (!IsActive) co_return;
     LeavePoint(point.get());

@@ -1,5 +1,6 @@
 #include "game/race/qo_D_Point.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/physics/Collider.h"
@@ -23,6 +24,13 @@ float qo_D_Point::CurrentObstacleTime() const {
     }
     const qo_stage* stage = _stage.get();
     return stage ? stage->GetCurrentAnimTime() : -2.0f;
+}
+
+float qo_D_Point::MistakeWaitLimit() const {
+    const qo_stage* stage = _stage.get();
+    const float cycle = stage ? stage->GetAnimCycleSeconds() : 0.0f;
+    // A run that plays once has no cycle to wait for.
+    return 2.0f * (std::isfinite(cycle) ? std::max(cycle, kShortestCycleSeconds) : kShortestCycleSeconds);
 }
 
 int qo_D_Point::GetClosestTimeIntervalIndex(float t) const {
@@ -70,8 +78,20 @@ bool qo_D_Point::IsCurrentTimeProper(float s, bool makeMistake, bool instantly) 
     const float r = engine::Random::Range(0.0f, top);
     if (!(r < top / 50.0f + std::pow(P, Q))) return false;
     if (!makeMistake) return off < half * (0.9f + 0.1f * P / 100.0f);
+    return InMistakeBand(half, off, P);
+}
+
+bool qo_D_Point::InMistakeBand(float half, float off, float P) {
     const float e = (1.0f - P / 100.0f) * 0.35f + 0.1f;
     return half + 0.3f * e < off && off < half + e;
+}
+
+bool qo_D_Point::IsMistakeMoment(float t, float s, int aiPower) const {
+    const int index = GetClosestTimeIntervalIndex(t);
+    if (index < 0) return false;
+    const auto& w = properTimeIntervalToMove[static_cast<std::size_t>(index)];
+    const float a = w.x + 0.04f * s, b = w.y + 0.04f * s;
+    return InMistakeBand((b - a) / 2.0f, std::fabs(t - (a + b) / 2.0f), static_cast<float>(aiPower));
 }
 
 bool qo_D_Point::IsCurrentTimeProper(float s, bool instantly, float mistakeRate) const {

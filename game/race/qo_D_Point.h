@@ -28,14 +28,22 @@ public:
     // Former method: a per-frame chance that grows toward the middle of the window.
     bool IsCurrentTimeProper(float characterForwardSpeed, bool instantly, float mistakeRate) const;
     int GetClosestTimeIntervalIndex(float t) const;
+    // The planned-mistake band without the strength gate: obstacle time t lies just outside
+    // the window nearest to it, as far as a bot of this AI power misses by.
+    bool IsMistakeMoment(float t, float characterForwardSpeed, int aiPower) const;
     qo_stage* GetStage() const { return _stage.get(); }
 
     // The obstacle time the tests read: the timed obstacle's, else the stage's animation time,
     // or -2 without one.
     float CurrentObstacleTime() const;
+    // How long a bot waits here for its planned mistake: two cycles of the obstacle (a stage
+    // without an animated obstacle counts the shortest cycle a timed obstacle may have).
+    static constexpr float kShortestCycleSeconds = 1.5f;
+    float MistakeWaitLimit() const;
 
 private:
     bool Window(float t, float s, float& half, float& off) const;
+    static bool InMistakeBand(float half, float off, float power);
     mutable bool warnedNoWindow_ = false;
 };
 

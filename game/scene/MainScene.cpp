@@ -1,5 +1,6 @@
 #include "game/scene/MainScene.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include "game/scene/CourseInspector.h"
 #include "game/scene/Effects.h"
 #include "game/scene/Racers.h"
+#include "game/scene/Showcase.h"
 #include "game/scene/World.h"
 #include "game/tools/TextParse.h"
 #include "game/ui/Screens.h"
@@ -87,6 +89,19 @@ void BuildMainScene(engine::Scene& scene, const engine::AppOptions* options) {
         BuildRacers(scene, *gpm, world.camera);
         GameUI::BuildScreens(scene, {world.camera});
         GameUI::BuildLoadingPanel(scene);
+        if (options && options->Has("--race-view")) {
+            const std::string text = options->Get("--race-view");
+            const auto at = text.find('@');
+            int id = 0;
+            char* end = nullptr;
+            const float d = at == std::string::npos ? 0.0f : std::strtof(text.c_str() + at + 1, &end);
+            if (at == std::string::npos || !ToolScripts::TryParseInt(text.substr(0, at), id) || end == text.c_str() + at + 1 || *end) {
+                engine::Log::Error("--race-view needs a stage id and a distance, as in 29@5.5, not '" + text + "'");
+                engine::AppSettings::RequestQuit(2);
+            } else {
+                AddRaceView(scene, id, d);
+            }
+        }
         if (options && options->Has("--autoplay")) {
             int races = 1;
             const std::string text = options->Has("--races") ? options->Get("--races") : "1";

@@ -1,5 +1,6 @@
 #include "game/scene/Showcase.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "engine/core/Engine.h"
@@ -13,6 +14,7 @@
 #include "engine/prefs/PlayerPrefs.h"
 #include "engine/ui/TextMesh.h"
 #include "game/course/LevelManager.h"
+#include "game/course/qo_stage.h"
 #include "game/progression/GameManager.h"
 #include "game/race/GamePlayManager.h"
 #include "game/race/PlayerController.h"
@@ -135,7 +137,68 @@ void BuildFinishShowcase(engine::Scene& scene, bool won) {
     scene.CreateGameObject("FinishStaging")->AddComponent<FinishStaging>()->won = won;
 }
 
+// Lays a course of one stage and walks the player's runner to a distance on it, where the race
+// camera follows it as in a race. The race is held from starting, so nothing throws it down.
+class RaceViewStaging : public engine::Component {
+public:
+    int stageId = 0;
+    float distance = 0;
+    void Update() override {
+        GameManager* gm = GameManager::Instance.get();
+        GamePlayManager* race = GamePlayManager::Instance.get();
+        PlayerController* player = PlayerController::Instance.get();
+        if (!gm || !race || !player || !gm->gameInitialized()) return;
+        if (step_ == 0) {
+            if (!race->stageLibrary.FindObstacle(stageId)) {
+                engine::Log::Error("--race-view: no obstacle stage with id " + std::to_string(stageId));
+                engine::AppSettings::RequestQuit(2);
+                step_ = 3;
+                return;
+            }
+            auto level = std::make_shared<Level>();
+            level->levelId = -stageId - 1;
+            level->obstacleIds = {stageId};
+            race->InitializeLevel(0, level);
+            if (TLX_UiManager* screens = TLX_UiManager::Instance.get()) screens->ShowPanel(UiPanelType::GamePlay);
+            player->SetCurrentStage(1);
+            step_ = 1;
+            return;
+        }
+        qo_stage* stage = player->CurrentStage();
+        if (!stage || step_ > 2) return;
+        if (step_ == 1) {
+            // The camera rig jumps to the stage as it would have followed the runner there.
+            step_ = 2;
+            walked_ = 0;
+            if (engine::Camera* camera = race->gameCamera.get())
+                if (engine::Transform* rig = camera->transform().parent()) {
+                    const engine::SplineSample s = stage->GetSplineResultForDistance(0);
+                    rig->SetPosition(s.position + Quaternion::LookRotation(s.forward) * stage->cameraData.positionOffset);
+                    rig->SetRotation(Quaternion::LookRotation(s.forward) * stage->cameraData.rotationOffset);
+                }
+        }
+        // The countdown is not let start the race, so no obstacle throws the runner down.
+        race->isGameStarted = false;
+        // The runner walks there at the racer's pace, so it passes through what it would touch.
+        walked_ = std::min({walked_ + player->actorSpeed * engine::Time::deltaTime(), distance, stage->StageLength()});
+        player->CurrentDistanceInStage = walked_;
+        const engine::SplineSample s = stage->GetSplineResultForDistance(player->CurrentDistanceInStage);
+        player->transform().SetPosition(s.position);
+        if (s.forward.sqrMagnitude() > 1e-10f) player->transform().SetRotation(Quaternion::LookRotation(s.forward));
+    }
+
+private:
+    int step_ = 0;
+    float walked_ = 0;
+};
+
 }  // namespace
+
+void AddRaceView(engine::Scene& scene, int stageId, float distance) {
+    auto* staging = scene.CreateGameObject("RaceViewStaging")->AddComponent<RaceViewStaging>();
+    staging->stageId = stageId;
+    staging->distance = distance;
+}
 
 bool HasShowcase(const std::string& name) {
     return name == "scene" || name == "ui" || name == "characters" || name == "hud" || name == "search" ||

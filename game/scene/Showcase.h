@@ -13,5 +13,9 @@ std::string ShowcaseList();
 void BuildShowcase(const std::string& name, engine::Scene& scene);
 // "scene": a stretch of course over water under a cloudy sky, seen from the racer's camera.
 void BuildCourseShowcase(engine::Scene& scene);
+// The race camera on one stage (--race-view ID@DISTANCE): a course of that stage, the player's
+// runner walked to the distance on it and standing there, its obstacle moving, the HUD up.
+// Added to the main scene being built.
+void AddRaceView(engine::Scene& scene, int stageId, float distance);
 
 }  // namespace GameScene

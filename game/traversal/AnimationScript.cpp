@@ -1,5 +1,6 @@
 #include "game/traversal/AnimationScript.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -243,6 +244,19 @@ float AnimationScript::GetCurrentAnimTime(int animDataIndex) const {
     if (animDataIndex < 0 || static_cast<std::size_t>(animDataIndex) >= animations.size()) return 0;
     const AnimationData& entry = animations[static_cast<std::size_t>(animDataIndex)];
     return entry.destAnimTime == 0 ? -entry._animTime : entry._animTime;
+}
+
+float AnimationScript::CycleSeconds() const {
+    const float rate = speedFactor * GamePlayManager::GlobalSpeedMultiplier;
+    if (!(rate > 0) || animations.empty()) return 0;
+    if (loopType == LoopType::Once) return std::numeric_limits<float>::infinity();
+    float units = 0;
+    for (const AnimationData& e : animations) {
+        // A ping-pong holds before each run and after the forward one only.
+        const float u = loopType == LoopType::PingPong ? 2 + 2 * e.delayOnStart + e.delayOnFinish : 1 + e.delayOnStart + e.delayOnFinish;
+        units = std::max(units, u);
+    }
+    return units / rate;
 }
 
 float AnimationScript::GetSwingPosition() const {

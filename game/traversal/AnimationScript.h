@@ -76,6 +76,9 @@ public:
     void StopAnimation() { _animationStarted = false; }
     void ResetAnimation();
     float GetCurrentAnimTime(int animDataIndex) const;
+    // Game seconds of one whole cycle (the longest entry's, holds included); 0 when it never
+    // moves, and infinite for a run that plays once.
+    float CycleSeconds() const;
     float GetSwingPosition() const;
     void OnAnimationStep(float time, std::function<void(int)> callback);
     void OnItemAnimUpdated(int itemIndex, std::function<void(const engine::Vector3&)> callback);

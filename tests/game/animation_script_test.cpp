@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "engine/core/Engine.h"
@@ -170,6 +171,63 @@ TEST_F(AnimationScriptTest, SwingPositionFollowsTheXAngle) {
     EXPECT_NEAR(script->GetSwingPosition(), 0.0f, 1e-4);
     Steps(2);  // half way: 0 degrees
     EXPECT_NEAR(script->GetSwingPosition(), 0.5f, 1e-4);
+}
+
+}  // namespace
+
+namespace {
+
+// The cycle a script reports is the period its animation time really repeats with, holds
+// included (give or take the ticks its state changes take); a run that plays once has none, a
+// script that never moves reports 0.
+TEST_F(AnimationScriptTest, CycleSecondsIsThePeriodTheTimeRepeatsWith) {
+    struct Case {
+        LoopType loop;
+        float speed, delayOnStart, delayOnFinish;
+    };
+    const Case cases[] = {{LoopType::Loop, 0.5f, 0.2f, 0.3f}, {LoopType::PingPong, 0.6f, 0.2f, 0.1f}, {LoopType::PingPong, 1.0f, 0.0f, 0.0f}};
+    Begin();  // the fixture's own script stays empty
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.loop));
+        GameObject* moved = scene.CreateGameObject("moved");
+        scene.BeginBuild();
+        auto* script = scene.CreateGameObject("cycle")->AddComponent<AnimationScript>();
+        script->loopType = c.loop;
+        script->speedFactor = c.speed;
+        AnimationData e;
+        e.transform = moved;
+        e.destValue = {1, 0, 0};
+        e.delayOnStart = c.delayOnStart;
+        e.delayOnFinish = c.delayOnFinish;
+        script->animations.push_back(e);
+        scene.EndBuild();
+        scene.Frame(0);
+        const float cycle = script->CycleSeconds();
+        constexpr float dt = 0.005f;
+        std::vector<float> t;
+        for (int i = 0; i < static_cast<int>(3.5f * cycle / dt); ++i) {
+            script->Tick(dt);
+            t.push_back(script->GetCurrentAnimTime(0));
+        }
+        // The smallest lag after which the sequence repeats itself.
+        int period = 0;
+        for (int lag = 20; lag < static_cast<int>(t.size() / 2) && !period; ++lag) {
+            bool same = true;
+            for (std::size_t i = static_cast<std::size_t>(lag); i < t.size() && same; ++i)
+                same = std::fabs(t[i] - t[i - static_cast<std::size_t>(lag)]) < 0.02f;
+            if (same) period = lag;
+        }
+        ASSERT_GT(period, 0);
+        // Each change between a hold and a run takes a tick of its own: a few ticks more.
+        EXPECT_GE(static_cast<float>(period) * dt, cycle - dt);
+        EXPECT_LE(static_cast<float>(period) * dt, cycle + 8 * dt);
+    }
+    script->animations.push_back({});
+    script->loopType = LoopType::Once;
+    EXPECT_TRUE(std::isinf(script->CycleSeconds()));
+    script->loopType = LoopType::Loop;
+    script->speedFactor = 0;
+    EXPECT_EQ(script->CycleSeconds(), 0);
 }
 
 }  // namespace

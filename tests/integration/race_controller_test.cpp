@@ -388,3 +388,53 @@ TEST_F(RaceController, FinishScreenChoicesPrepareTheLevelAndSearchAsAsked) {
 }
 
 }  // namespace
+
+namespace {
+
+// A bot that plans a mistake waits for it at most two cycles of the obstacle, then goes as a
+// bot without one. The rotating bar's point gets windows with a gap of 0.12 between them: at
+// power 10 the mistake band (0.1245 to 0.415 past a window's edge) never occurs, so the mistake
+// never comes; at power 90 the band (0.0405 to 0.135) fits in the gap and the bot goes with its
+// mistake inside the bound.
+TEST_F(RaceController, APlannedMistakeThatNeverComesIsGivenUpAfterTwoCycles) {
+    struct Case {
+        int power;
+        bool mistakeKept;
+    };
+    for (const Case& c : {Case{10, false}, Case{90, true}}) {
+        SCOPED_TRACE(c.power);
+        game.BootToInitialized([&] {
+            GamePlayManager::OpponentCount = 1;
+            GamePlayManager::SetAiPower(c.power);
+            AI::QORobortControl::MinAiMistakeRate = 2;  // every point plans a mistake
+        });
+        auto level = std::make_shared<Level>();
+        level->levelId = 4022;
+        level->obstacleIds = {22};
+        race().InitializeLevel(0, level);
+        game.Frames(1);
+        race().StartSearching(false);
+        race().StartGame();
+        AI::QORobortControl& b = bot(1);
+        qo_stage* bar = LevelManager::Instance->GetStage(1);
+        ASSERT_EQ(bar->stageId, 22);
+        auto* point = bar->gameObject()->GetComponentInChildren<AI::qo_D_Point>();
+        ASSERT_NE(point, nullptr);
+        point->properTimeIntervalToMove = {{0, 0.44f}, {0.56f, 1}};
+        const float cycle = bar->GetAnimCycleSeconds();
+        EXPECT_NEAR(cycle, 3.003f, 0.01f);
+        ASSERT_TRUE(game.RunUntil([&] { return b._waitingObstacle; }, 20.0f));
+        ASSERT_TRUE(b._aiWillMakeMistake);
+        const float stopped = engine::Time::time();
+        ASSERT_TRUE(game.RunUntil([&] { return !b._waitingObstacle; }, 2 * cycle + 6.0f)) << "still waiting";
+        const float waited = engine::Time::time() - stopped;
+        EXPECT_EQ(b._aiWillMakeMistake, c.mistakeKept);
+        if (c.mistakeKept)
+            EXPECT_LT(waited, 2 * cycle);
+        else
+            EXPECT_GE(waited, 2 * cycle - 0.05f);
+        game.Shutdown();
+    }
+}
+
+}  // namespace

@@ -6,6 +6,8 @@
 #include "engine/core/Engine.h"
 #include "engine/input/Input.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/render/Material.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "game/course/LevelManager.h"
@@ -292,6 +294,63 @@ TEST(RaceTouch, TheFirstFingerIsReportedAsItStartsMovesAndEnds) {
     game.Frames(1);
     EXPECT_EQ(touch._touch.Phase, TouchPhase::NotActive);
     EXPECT_EQ(began.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// The crusher gates would swallow the race camera's view of the runner passing under them: a
+// volume in front of each gate makes every part of that crusher see-through for the player, and
+// finishing the stage makes them solid again.
+TEST_F(RacePlayer, ACrusherTurnsSeeThroughAsThePlayerNearsItAndSolidAfterTheStage) {
+    Boot();
+    auto level = std::make_shared<Level>();
+    level->levelId = 4029;
+    level->obstacleIds = {29};
+    race().InitializeLevel(0, level);
+    game.Frames(1);
+    qo_stage* stage = LevelManager::Instance->GetStage(1);
+    ASSERT_EQ(stage->stageId, 29);
+    auto parts = [&](const char* crusher) {
+        std::vector<engine::MeshRenderer*> out;
+        for (engine::Transform* t : stage->transform().children())
+            if (t->gameObject()->name == "Obstacle")
+                for (engine::Transform* c : t->children())
+                    if (c->gameObject()->name == crusher)
+                        for (auto* r : c->gameObject()->GetComponentsInChildren<engine::MeshRenderer>())
+                            if (r->gameObject()->name != "PostL" && r->gameObject()->name != "PostR") out.push_back(r);
+        return out;
+    };
+    auto seeThrough = [](const std::vector<engine::MeshRenderer*>& rs) {
+        int n = 0;
+        for (auto* r : rs) n += r->sharedMaterial() && r->sharedMaterial()->transparent() ? 1 : 0;
+        return n;
+    };
+    const auto first = parts("Crusher1"), second = parts("Crusher2");
+    ASSERT_EQ(first.size(), 6u);  // beam, block, three stripes, rod
+    ASSERT_EQ(second.size(), 6u);
+    // The runner walks the stage at its pace; the race is held, so the crushers cannot hit it.
+    player().SetCurrentStage(1);
+    game.Frames(1);
+    struct Step {
+        float to;
+        int first, second;
+    };
+    for (const Step& s : {Step{4.0f, 0, 0}, Step{7.0f, 6, 0}, Step{11.5f, 6, 6}}) {
+        SCOPED_TRACE(s.to);
+        while (player().CurrentDistanceInStage < s.to) {
+            player().CurrentDistanceInStage = std::min(s.to, player().CurrentDistanceInStage + 2.0f / 60.0f);
+            player().transform().SetPosition(stage->GetSplineResultForDistance(player().CurrentDistanceInStage).position);
+            game.Frames(1);
+        }
+        EXPECT_EQ(seeThrough(first), s.first);
+        EXPECT_EQ(seeThrough(second), s.second);
+    }
+    player().CurrentDistanceInStage = stage->StageLength();
+    stage->EvaluateMovementVector(&player());
+    EXPECT_EQ(player().CurrentStageIndex, 2);
+    EXPECT_EQ(seeThrough(first) + seeThrough(second), 0);
 }
 
 }  // namespace

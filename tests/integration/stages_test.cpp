@@ -3,7 +3,9 @@
 // overlaps.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -201,22 +203,72 @@ TEST_F(StagesTest, WindowCheckerPassesOnTheShippedStagesAndCatchesABadWindow) {
     const std::string tool = std::string(DD_BINARY_DIR) + "/dd_window_check ";
     EXPECT_EQ(std::system((tool + kStages + " >/dev/null 2>&1").c_str()), 0);
 
-    // The same rotating bar with a window over its whole turn: the checker must refuse it.
+    struct Case {
+        const char* file;
+        const char* why;
+        std::vector<std::vector<std::array<double, 2>>> windows;  // by decision point, in file order
+        double delayOnStart;                         // of every animated entry; < 0 keeps it
+    };
+    const Case cases[] = {
+        {"22-rotating-bar", "a window over the bar's whole turn", {{{0.0, 1.0}}}, -1},
+        // The doors' former timing and window: safe for a runner leaving at full pace from the
+        // point, hit by a bot that starts from a stand somewhere in the volume.
+        {"21-sliding-doors", "windows only a runner at full pace survives", {{{0.0, 0.383}}, {{-1.0, -0.684}}}, 0.45},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        testing_support::TempDir dir;
+        std::ifstream in(kStages + "/" + c.file + ".json");
+        auto root = nlohmann::json::parse(in);
+        int changed = 0;
+        std::function<void(nlohmann::json&)> walk = [&](nlohmann::json& node) {
+            if (node.contains("components"))
+                for (auto& comp : node["components"]) {
+                    if (comp.value("type", "") == "qo_D_Point") {
+                        comp["windows"] = c.windows[static_cast<std::size_t>(changed++) % c.windows.size()];
+                    }
+                    if (comp.value("type", "") == "AnimationScript" && c.delayOnStart >= 0)
+                        for (auto& a : comp["animations"]) a["delayOnStart"] = c.delayOnStart;
+                }
+            if (node.contains("children"))
+                for (auto& child : node["children"]) walk(child);
+        };
+        walk(root);
+        ASSERT_GT(changed, 0);
+        std::ofstream(dir.path() + "/" + c.file + ".json") << root.dump();
+        const int status = std::system((tool + dir.path() + " >/dev/null 2>&1").c_str());
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+    }
+}
+
+// Where no moment of the cycle lies just outside a window a bot cannot make its planned
+// mistake; that is allowed (it gives the mistake up after two cycles), and the checker says so.
+TEST_F(StagesTest, WindowCheckerSaysWherePlannedMistakesCannotHappen) {
     testing_support::TempDir dir;
-    std::ifstream in(kStages + "/22-rotating-bar.json");
+    std::filesystem::copy_file(kStages + "/22-rotating-bar.json", dir.path() + "/22-rotating-bar.json");
+    // A plain straight with a point whose window holds every moment: nothing lies outside it.
+    std::ifstream in(kStages + "/01-warm-up.json");
     auto root = nlohmann::json::parse(in);
-    bool changed = false;
-    for (auto& child : root["children"])
-        for (auto& c : child.value("components", nlohmann::json::array()))
-            if (c.value("type", "") == "qo_D_Point") {
-                c["windows"] = nlohmann::json::array({nlohmann::json::array({0.0, 1.0})});
-                child["components"] = nlohmann::json::array({child["components"][0], c});
-                changed = true;
-            }
-    ASSERT_TRUE(changed);
-    std::ofstream(dir.path() + "/22-rotating-bar.json") << root.dump();
-    const int status = std::system((tool + dir.path() + " >/dev/null 2>&1").c_str());
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    root["children"].push_back(nlohmann::json::parse(R"({"name": "PlantedPoint", "tag": "AiDecisionPoint", "position": [0, 0, 5],
+        "components": [{"type": "BoxCollider", "center": [0, 0.6, 0], "size": [3.6, 1.2, 0.4], "isTrigger": true},
+                       {"type": "qo_D_Point", "windows": [[-3, -1]]}]})"));
+    std::ofstream(dir.path() + "/01-warm-up.json") << root.dump();
+    const std::string command = std::string(DD_BINARY_DIR) + "/dd_window_check " + dir.path() + " 2>/dev/null";
+    FILE* p = popen(command.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string out, point;
+    std::map<std::string, std::string> mistakes;  // by point
+    char line[512];
+    while (std::fgets(line, sizeof line, p)) {
+        const std::string l = line;
+        out += l;
+        if (l.rfind("  ", 0) == 0 && l.rfind("   ", 0) != 0) point = l.substr(2, l.find(' ', 2) - 2);
+        const std::string key = "    planned mistakes: ";
+        if (l.rfind(key, 0) == 0) mistakes[point] = l.substr(key.size(), l.size() - key.size() - 1);
+    }
+    EXPECT_EQ(WEXITSTATUS(pclose(p)), 0) << out;  // not an error
+    EXPECT_EQ(mistakes["PlantedPoint"], "never possible; a bot that plans one waits two cycles, then goes without it") << out;
+    EXPECT_EQ(mistakes["DecisionPoint"], "possible at AI power 1-" + std::to_string(TLX_FirebaseController::MaxAiPower)) << out;
 }
 
 // The balls fly on physics, not on the animation: only a checker that simulates them can see
