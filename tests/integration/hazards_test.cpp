@@ -3,6 +3,7 @@
 // mismatched scene data load with a warning and run without harm.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -71,7 +72,9 @@ TEST_F(HazardRace, AStrikeShakesTheCameraOnlyWhenThePlayerIsOnTheHammersStage) {
         int strikes = 0, shaking = 0;
         float intensity = 0;
         const auto before = hammers->_waveSpritesAnimSteps;
-        for (int f = 0; f < 180; ++f) {  // 3 s: every hammer strikes at least once
+        // A cycle and a little more: every hammer strikes at least once.
+        const int frames = static_cast<int>(std::ceil(Stage(1)->GetAnimCycleSeconds() * 60.0f)) + 20;
+        for (int f = 0; f < frames; ++f) {
             const float wave = hammers->_waveSpritesAnimSteps[0];
             game.Frames(1);
             if (hammers->_waveSpritesAnimSteps[0] < wave) ++strikes;
@@ -84,7 +87,7 @@ TEST_F(HazardRace, AStrikeShakesTheCameraOnlyWhenThePlayerIsOnTheHammersStage) {
         EXPECT_GE(strikes, 1);
         if (c.shakes) {
             EXPECT_FLOAT_EQ(intensity, 0.2f);
-            // Three hammers strike once each in 2.5 s; a shake lasts 0.1 s, about six frames.
+            // Three hammers strike once or twice each; a shake lasts 0.1 s, about six frames.
             EXPECT_GE(shaking, 6);
             EXPECT_LE(shaking, 3 * 2 * 8);
         } else {
@@ -107,7 +110,7 @@ TEST_F(HazardRace, ARacerStandingWhereAHammerOrABallComesFails) {
     const Case cases[] = {
         {"under a hammer's head", 1, "Hammer1", {0, 0, 0}, true},  // the holder's impact line
         {"on a ball's line", 2, "Cannon1", {0.6f, 0, 0}, true},
-        {"on a decision point", 1, "DecisionPoint1", {0, 0, 0}, false},
+        {"on a decision point", 1, "DecisionPoint1M", {0, 0, 0}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

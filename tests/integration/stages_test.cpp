@@ -288,7 +288,7 @@ TEST_F(StagesTest, WindowCheckerFliesTheCannonBalls) {
                     c["windows"] = nlohmann::json::array({nlohmann::json::array({0.0, 1.0})});
                     ++points;
                 }
-    ASSERT_EQ(points, 3);
+    ASSERT_EQ(points, 9);  // three cannons, a point per lane
     std::ofstream(dir.path() + "/06-cannon-crossfire.json", std::ios::trunc) << root.dump();
     const int status = std::system((tool + dir.path() + " >/dev/null 2>&1").c_str());
     EXPECT_EQ(WEXITSTATUS(status), 1);
