@@ -18,6 +18,7 @@ void Component::SetEnabled(bool on) {
     if (enabled_ == on) return;
     enabled_ = on;
     if (on) ++Scene::activationEpoch;
+    scene().Relist(this);
     if (!awoken_ || !gameObject_->activeInHierarchy()) return;
     if (on && !enableCalled_) {
         enableCalled_ = true;

@@ -1,5 +1,6 @@
 #pragma once
 // A behaviour attached to a game object. The scene calls its hooks in the frame order.
+#include <cstdint>
 #include <string>
 
 #include "engine/core/Object.h"
@@ -69,8 +70,11 @@ private:
     bool started_ = false;
     bool enableCalled_ = false;  // OnEnable ran without a matching OnDisable
     bool destroyQueued_ = false;
+    bool retired_ = false;  // its destruction began: it never joins a step list again
     static constexpr unsigned char kNoFixedUpdate = 1, kNoUpdate = 2, kNoLateUpdate = 4, kNoAnimatorMove = 8;
     unsigned char emptySteps_ = 0;
+    unsigned char listed_ = 0;  // the scene's step lists it is in, one bit per step
+    std::uint64_t order_ = 0;   // registration order in its scene, the order the steps are called in
 };
 
 }  // namespace engine

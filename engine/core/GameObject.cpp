@@ -27,6 +27,7 @@ void GameObject::RefreshActive(bool parentActive) {
     if (now != activeInHierarchy_) {
         activeInHierarchy_ = now;
         if (now) ++Scene::activationEpoch;
+        for (const auto& c : components_) scene_->Relist(c.get());
         for (std::size_t i = 0; i < components_.size(); ++i) {
             Component* c = components_[i].get();
             if (!c->awoken_ || c->destroyQueued_) continue;

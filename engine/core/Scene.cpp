@@ -12,6 +12,7 @@ Scene::Scene() {
 
 Scene::~Scene() {
     tearingDown_ = true;
+    for (StepList& list : steps_) list.entries.clear();
     // Every hook runs while every object still exists; then everything goes.
     for (std::size_t i = 0; i < components_.size(); ++i) {
         Component* c = components_[i];
@@ -65,12 +66,62 @@ GameObject* Scene::Instantiate(const PrefabRef& prefab, const Vector3& position,
 }
 
 void Scene::Register(Component* component) {
+    component->order_ = nextOrder_++;
     components_.push_back(component);
     pendingStart_.emplace_back(component);
     if (buildDepth_ > 0)
         pendingAwake_.push_back(component);
     else
         Wake(component);
+}
+
+void Scene::Relist(Component* c) {
+    if (tearingDown_) return;
+    constexpr unsigned char kStepEmptyBit[] = {Component::kNoFixedUpdate, Component::kNoUpdate, Component::kNoLateUpdate};
+    const bool due = !c->retired_ && c->started_ && c->enabled_ && c->gameObject_->activeInHierarchy_;
+    for (int k = 0; k < kStepCount; ++k) {
+        const unsigned char bit = static_cast<unsigned char>(1u << k);
+        const bool want = due && !(c->emptySteps_ & kStepEmptyBit[k]);
+        if (want == ((c->listed_ & bit) != 0)) continue;
+        StepList& list = steps_[k];
+        auto at = std::lower_bound(list.entries.begin(), list.entries.end(), c->order_,
+                                   [](const StepEntry& e, std::uint64_t order) { return e.order < order; });
+        if (want) {
+            list.entries.insert(at, StepEntry{c->order_, c});
+            c->listed_ |= bit;
+        } else {
+            if (at != list.entries.end() && at->component == c) list.entries.erase(at);
+            c->listed_ &= static_cast<unsigned char>(~bit);
+        }
+        ++list.version;
+    }
+}
+
+void Scene::RunStep(int k) {
+    constexpr unsigned char kStepEmptyBit[] = {Component::kNoFixedUpdate, Component::kNoUpdate, Component::kNoLateUpdate};
+    StepList& list = steps_[k];
+    std::size_t i = 0;
+    while (i < list.entries.size()) {
+        const StepEntry e = list.entries[i];
+        const std::uint64_t version = list.version;
+        Component* c = e.component;
+        if (k == 0)
+            c->FixedUpdate();
+        else if (k == 1)
+            c->Update();
+        else
+            c->LateUpdate();
+        // The base step only notes that there is none; drop the component from this list.
+        if (c->emptySteps_ & kStepEmptyBit[k]) Relist(c);
+        if (list.version == version) {
+            ++i;
+        } else {
+            i = static_cast<std::size_t>(
+                std::upper_bound(list.entries.begin(), list.entries.end(), e.order,
+                                 [](std::uint64_t order, const StepEntry& x) { return order < x.order; }) -
+                list.entries.begin());
+        }
+    }
 }
 
 void Scene::Wake(Component* c) {
@@ -137,6 +188,7 @@ void Scene::RunPendingStarts() {
         if (c->awoken_ && c->isActiveAndEnabled()) {
             c->started_ = true;
             c->Start();
+            Relist(c);
         } else {
             pendingStart_[keep++] = pendingStart_[i];
         }
@@ -160,11 +212,7 @@ void Scene::FixedSteps(float scaledDelta) {
         }
         Time::fixedTime_ += step;
         Time::inFixedStep_ = true;
-        for (std::size_t i = 0; i < components_.size(); ++i) {
-            Component* c = components_[i];
-            if (c && !(c->emptySteps_ & Component::kNoFixedUpdate) && c->started_ && c->enabled_ && c->gameObject_->activeInHierarchy_)
-                c->FixedUpdate();
-        }
+        RunStep(0);
         hooks.physicsStep.Raise(step);
         ++Time::fixedStepCount_;
         routines_.ResumeFixedStep();
@@ -186,18 +234,10 @@ void Scene::Frame(float unscaledDelta) {
     hooks.pollInput.Raise();
     RunPendingStarts();
     FixedSteps(scaled);
-    for (std::size_t i = 0; i < components_.size(); ++i) {
-        Component* c = components_[i];
-        if (c && !(c->emptySteps_ & Component::kNoUpdate) && c->started_ && c->enabled_ && c->gameObject_->activeInHierarchy_)
-            c->Update();
-    }
+    RunStep(1);
     routines_.ResumeFrame();
     hooks.animate.Raise();
-    for (std::size_t i = 0; i < components_.size(); ++i) {
-        Component* c = components_[i];
-        if (c && !(c->emptySteps_ & Component::kNoLateUpdate) && c->started_ && c->enabled_ && c->gameObject_->activeInHierarchy_)
-            c->LateUpdate();
-    }
+    RunStep(2);
     hooks.render.Raise();
     routines_.ResumeEndOfFrame();
     ProcessDestroys();
@@ -207,6 +247,8 @@ void Scene::Frame(float unscaledDelta) {
 }
 
 void Scene::DestroyComponentNow(Component* c) {
+    c->retired_ = true;
+    Relist(c);
     if (c->enableCalled_) {
         c->enableCalled_ = false;
         c->OnDisable();

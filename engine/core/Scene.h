@@ -88,6 +88,10 @@ private:
     friend class Transform;
     friend class Component;
     void Register(Component* component);
+    // Puts a component in, or takes it out of, the step lists whose step it is due: started,
+    // enabled, on an active object and not known to have an empty step.
+    void Relist(Component* component);
+    void RunStep(int step);
     void Wake(Component* component);
     void RunPendingStarts();
     void FixedSteps(float scaledDelta);
@@ -99,6 +103,20 @@ private:
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<GameObject*> roots_;
     std::vector<Component*> components_;  // registration order; null once destroyed
+    // Per step (FixedUpdate, Update, LateUpdate) the components due it, in registration order,
+    // so a frame visits only those. A walk that sees its list change finds its place again by
+    // order: a component joining behind the walk's place is called this pass, one ahead is not.
+    struct StepEntry {
+        std::uint64_t order;
+        Component* component;
+    };
+    struct StepList {
+        std::vector<StepEntry> entries;
+        std::uint64_t version = 0;
+    };
+    static constexpr int kStepCount = 3;
+    StepList steps_[kStepCount];
+    std::uint64_t nextOrder_ = 0;
     std::vector<Component*> pendingAwake_;
     std::vector<Ref<Component>> pendingStart_;
     // Most waiting components sit on inactive objects: the list is only scanned again once

@@ -2,9 +2,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Engine.h"
@@ -220,6 +222,80 @@ TEST_F(CoreTest, FixedStepsFollowGameTimeAndNeverDivideByZero) {
     Time::SetFixedDeltaTime(0.02f);
     Frame(10.0f);
     EXPECT_NEAR(Time::deltaTime(), 1.0f / 3.0f, 1e-6);
+}
+
+// Changes one component makes to another during the Update pass. The pass keeps registration
+// order: a change behind the current place shows in this pass, one ahead of it in the next.
+TEST_F(CoreTest, StepsFollowChangesMadeDuringThePass) {
+    struct Stepper : Component {
+        std::vector<std::string>* out = nullptr;
+        std::string id;
+        std::function<void()> once;
+        void Update() override {
+            out->push_back(id + ".U");
+            if (once) std::exchange(once, nullptr)();
+        }
+        void LateUpdate() override { out->push_back(id + ".L"); }
+    };
+    struct Case {
+        const char* what;
+        char actor;
+        std::function<void(Stepper* a, Stepper* b, Stepper* c)> before, act;
+        std::vector<std::string> first, second;
+    };
+    const std::vector<std::string> all{"a.U", "b.U", "c.U", "a.L", "b.L", "c.L"};
+    const auto none = [](Stepper*, Stepper*, Stepper*) {};
+    const std::vector<Case> cases{
+        {"a enables c", 'a', [](Stepper*, Stepper*, Stepper* c) { c->SetEnabled(false); },
+         [](Stepper*, Stepper*, Stepper* c) { c->SetEnabled(true); }, all, all},
+        {"c enables a", 'c', [](Stepper* a, Stepper*, Stepper*) { a->SetEnabled(false); },
+         [](Stepper* a, Stepper*, Stepper*) { a->SetEnabled(true); }, {"b.U", "c.U", "a.L", "b.L", "c.L"}, all},
+        {"a disables c", 'a', none, [](Stepper*, Stepper*, Stepper* c) { c->SetEnabled(false); },
+         {"a.U", "b.U", "a.L", "b.L"}, {"a.U", "b.U", "a.L", "b.L"}},
+        {"a deactivates c", 'a', none, [](Stepper*, Stepper*, Stepper* c) { c->gameObject()->SetActive(false); },
+         {"a.U", "b.U", "a.L", "b.L"}, {"a.U", "b.U", "a.L", "b.L"}},
+        {"a activates c", 'a', [](Stepper*, Stepper*, Stepper* c) { c->gameObject()->SetActive(false); },
+         [](Stepper*, Stepper*, Stepper* c) { c->gameObject()->SetActive(true); }, all, all},
+        {"c turns a off and on: a keeps its place", 'c', none,
+         [](Stepper* a, Stepper*, Stepper*) {
+             a->gameObject()->SetActive(false);
+             a->gameObject()->SetActive(true);
+         },
+         all, all},
+        {"b moves c under a", 'b', none,
+         [](Stepper* a, Stepper*, Stepper* c) { c->transform().SetParent(&a->transform()); }, all, all},
+        {"a destroys c: it answers until the frame ends", 'a', none,
+         [](Stepper*, Stepper*, Stepper* c) { Destroy(c->gameObject()); }, all, {"a.U", "b.U", "a.L", "b.L"}},
+        {"b disables itself", 'b', none, [](Stepper*, Stepper* b, Stepper*) { b->SetEnabled(false); },
+         {"a.U", "b.U", "c.U", "a.L", "c.L"}, {"a.U", "c.U", "a.L", "c.L"}},
+        {"b adds d: it starts next frame, last", 'b', none,
+         [](Stepper* a, Stepper*, Stepper*) {
+             auto* d = a->gameObject()->AddComponent<Stepper>();
+             d->out = a->out;
+             d->id = "d";
+         },
+         all, {"a.U", "b.U", "c.U", "d.U", "a.L", "b.L", "c.L", "d.L"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        std::vector<std::string> out;
+        Scene local;
+        Stepper* s[3];
+        for (int i = 0; i < 3; ++i) {
+            s[i] = local.CreateGameObject(std::string(1, static_cast<char>('a' + i)))->AddComponent<Stepper>();
+            s[i]->out = &out;
+            s[i]->id = std::string(1, static_cast<char>('a' + i));
+        }
+        local.Frame(0.1f);
+        k.before(s[0], s[1], s[2]);
+        s[k.actor - 'a']->once = [&] { k.act(s[0], s[1], s[2]); };
+        out.clear();
+        local.Frame(0.1f);
+        EXPECT_EQ(out, k.first);
+        out.clear();
+        local.Frame(0.1f);
+        EXPECT_EQ(out, k.second);
+    }
 }
 
 TEST_F(CoreTest, EventsCallInOrderAndSurviveChangesDuringARaise) {
