@@ -51,7 +51,12 @@ void qo_Anim_Swing::SetBool(int id, bool value) {
 
 void qo_Anim_Swing::SetColliders(bool state) {
     for (const auto& h : handColliders)
-        if (engine::Rigidbody* b = h.get()) b->SetIsKinematic(!state);
+        if (engine::Rigidbody* b = h.get()) {
+            b->SetIsKinematic(!state);
+            // Idle hands leave the physics world: they would only be tested against every
+            // trigger the runner passes.
+            if (auto* c = b->GetComponent<engine::Collider>()) c->SetEnabled(state);
+        }
 }
 
 void qo_Anim_Swing::ResetRigid() {
