@@ -3,6 +3,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Reset.h"
 #include "engine/core/Scene.h"
+#include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
@@ -145,7 +146,12 @@ void EventSystem::Process(int screenWidth, int screenHeight) {
     // headless races, and a finger held still to run, skip the layout.
     const bool moved = d.delta.x != 0 || d.delta.y != 0;
     const bool resized = screenWidth != lastW_ || screenHeight != lastH_;
-    if (!down && !up && !moved && !resized && (pointerDown_ || !hovered_)) return;
+    if (!down && !up && !moved && !resized) {
+        if (pointerDown_ || !hovered_) return;
+        const double now = Time::unscaledTime();
+        if (now < nextHoverCheck_) return;
+        nextHoverCheck_ = now + kHoverRecheckSeconds;
+    }
     LayoutAll(screenWidth, screenHeight);
     lastPointer_ = d.position;
     d.pressPosition = pressPosition_;

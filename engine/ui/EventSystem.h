@@ -88,6 +88,10 @@ private:
     std::vector<OverlayBatch> batches_;
     Ref<Component> pressed_, hovered_, selected_;
     int lastW_ = 540, lastH_ = 960;
+    // A still, lifted pointer re-checks what it hovers a few times a second, not every frame:
+    // each check lays every canvas out.
+    static constexpr double kHoverRecheckSeconds = 0.1;
+    double nextHoverCheck_ = 0;
     Vector2 lastPointer_, pressPosition_;
     bool pointerDown_ = false;
     int overlayToken_ = 0;
