@@ -334,6 +334,8 @@ TEST_F(StagesTest, WindowCheckerRefusesTraversalWindowsThatDoNotCarryTheRacerAcr
     } cases[] = {
         {"13-swing-gap.json", "DecisionPoint2", -0.3, -0.1},      // jump off while the bar hangs back at the edge
         {"16-trampoline-jump.json", "DecisionPoint", 0.3, 0.6},  // jump while the trampoline is far out
+        // Only the jump off on the way back: the wide landing run on the way out has no window.
+        {"13-swing-gap.json", "DecisionPoint2", 0.827, 1.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
