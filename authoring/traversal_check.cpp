@@ -38,7 +38,8 @@ constexpr int kPhases = 48;            // press moments per obstacle cycle
 constexpr float kMargin = 0.05f;       // suggested windows stay this far inside the safe runs
 // How far beyond a window a strong bot's planned mistake reaches (AI power 90): suggested
 // windows are inset by up to this much more, so the mistake is a near miss where the run allows.
-constexpr float kStrongMistakeReach = (1.0f - 0.9f) * 0.35f + 0.1f;
+constexpr int kStrongPower = 90;
+constexpr float kStrongMistakeReach = (1.0f - kStrongPower / 100.0f) * 0.35f + 0.1f;
 // Time units from every window: such a press must fall. Beyond the widest inset a window can
 // have, unless it lies in a landing run too narrow to hold a window at all.
 constexpr float kFarOutside = 0.15f + kStrongMistakeReach;
@@ -276,6 +277,16 @@ bool Judge(const std::string& what, const AI::qo_D_Point& p, const std::vector<T
     const bool good = far > 0 && farFall == far;
     std::printf("    far outside the windows (%.3f): %d of %d presses get no model across%s\n", kFarOutside, farFall, far,
                 far == 0 ? "  FAIL: no press far outside" : good ? "" : "  FAIL");
+    // Where a strong bot's planned mistake goes (just outside a window): a near miss there is
+    // what the inset windows are for. Reported, not judged.
+    int mistakes = 0, nearMisses = 0;
+    for (const Trial& t : trials)
+        if (p.IsMistakeMoment(t.time, 0.0f, kStrongPower)) {
+            ++mistakes;
+            if (t.allLand) ++nearMisses;
+        }
+    std::printf("    a strong bot's planned mistake (AI power %d): %d of %d presses there land with every model\n", kStrongPower,
+                nearMisses, mistakes);
     return failed || !good;
 }
 
