@@ -183,8 +183,8 @@ struct Run {
     float wa = 0, wb = 0;
 };
 
-// Landing runs of presses sorted by time. A run touching either end of the span continues
-// round the cycle (a swing's turning point, a loop's restart), so that end needs no margin.
+// Landing runs of presses sorted by time. A run that goes on past either end of the span
+// continues round the cycle (a swing's turning point, a loop's restart): that end needs no margin.
 std::vector<Run> Runs(const std::vector<Trial>& trials, float lo, float hi) {
     std::vector<Run> out;
     for (std::size_t i = 0; i < trials.size();) {
@@ -202,7 +202,8 @@ std::vector<Run> Runs(const std::vector<Trial>& trials, float lo, float hi) {
         while (ej + 1 < trials.size() && !trials[ej + 1].noneLand) ++ej;
         r.ea = trials[ei].time;
         r.eb = trials[ej].time;
-        const bool openBelow = i > 0, openAbove = j + 1 < trials.size();
+        // Round the cycle the press before the first is the last one, and the other way round.
+        const bool openBelow = i > 0 || !trials.back().allLand, openAbove = j + 1 < trials.size() || !trials.front().allLand;
         const int edges = (openBelow ? 1 : 0) + (openAbove ? 1 : 0);
         float a = openBelow ? r.a : lo, b = openAbove ? r.b : hi;
         // As the run checks of the other stages: the margin, then as much of the mistake reach
