@@ -35,8 +35,15 @@ using engine::Vector3;
 
 constexpr float kStep = 1.0f / 60.0f;
 constexpr int kPhases = 48;            // press moments per obstacle cycle
-constexpr float kFarOutside = 0.15f;   // time units from every window: such a press must fall
 constexpr float kMargin = 0.05f;       // suggested windows stay this far inside the safe runs
+// How far beyond a window a strong bot's planned mistake reaches (AI power 90): suggested
+// windows are inset by up to this much more, so the mistake is a near miss where the run allows.
+constexpr int kStrongPower = 90;
+constexpr float kStrongMistakeReach = (1.0f - kStrongPower / 100.0f) * 0.35f + 0.1f;
+// Time units from every window: such a press must fall. Beyond the widest inset a window can
+// have, unless it lies in a landing run too narrow to hold a window at all.
+constexpr float kFarOutside = 0.15f + kStrongMistakeReach;
+constexpr int kEdgeSteps = 2;  // halvings of the press spacing at each edge of a landing run
 constexpr float kTrialSeconds = 3.0f;  // from the press to a catch, a landing or a fall
 // A racer at full pace reads a window this much later (the decision point's own shift).
 constexpr float kPaceShift = 0.04f;
@@ -167,9 +174,19 @@ float WindowDistance(const AI::qo_D_Point& p, float t, float period) {
     return best;
 }
 
-nlohmann::json Suggest(std::vector<Trial> trials) {
-    std::sort(trials.begin(), trials.end(), [](const Trial& a, const Trial& b) { return a.time < b.time; });
-    nlohmann::json out = nlohmann::json::array();
+// A run of presses that land with every model, and the window it suggests (none when too
+// narrow for a bot to find after the margins).
+struct Run {
+    float a = 0, b = 0;    // first and last landing press
+    float ea = 0, eb = 0;  // the same with the presses beside it that get some models across
+    bool hasWindow = false;
+    float wa = 0, wb = 0;
+};
+
+// Landing runs of presses sorted by time. A run that goes on past either end of the span
+// continues round the cycle (a swing's turning point, a loop's restart): that end needs no margin.
+std::vector<Run> Runs(const std::vector<Trial>& trials, float lo, float hi) {
+    std::vector<Run> out;
     for (std::size_t i = 0; i < trials.size();) {
         if (!trials[i].allLand) {
             ++i;
@@ -177,18 +194,67 @@ nlohmann::json Suggest(std::vector<Trial> trials) {
         }
         std::size_t j = i;
         while (j + 1 < trials.size() && trials[j + 1].allLand) ++j;
-        float a = trials[i].time, b = trials[j].time;
-        if (i > 0) a += kMargin;
-        if (j + 1 < trials.size()) b -= kMargin;
-        if (b - a >= kMargin) out.push_back({std::round(a * 1000.0f) / 1000.0f, std::floor(b * 1000.0f) / 1000.0f});
+        Run r;
+        r.a = trials[i].time;
+        r.b = trials[j].time;
+        std::size_t ei = i, ej = j;
+        while (ei > 0 && !trials[ei - 1].noneLand) --ei;
+        while (ej + 1 < trials.size() && !trials[ej + 1].noneLand) ++ej;
+        r.ea = trials[ei].time;
+        r.eb = trials[ej].time;
+        // Round the cycle the press before the first is the last one, and the other way round.
+        const bool openBelow = i > 0 || !trials.back().allLand, openAbove = j + 1 < trials.size() || !trials.front().allLand;
+        const int edges = (openBelow ? 1 : 0) + (openAbove ? 1 : 0);
+        float a = openBelow ? r.a : lo, b = openAbove ? r.b : hi;
+        // As the run checks of the other stages: the margin, then as much of the mistake reach
+        // as leaves half the run (at least twice the margin) for weak bots, which go only near
+        // a window's middle.
+        const float keep = std::max(2 * kMargin, 0.5f * (b - a));
+        const float room = (b - a) - static_cast<float>(edges) * kMargin - keep;
+        const float extra = edges ? std::clamp(room / static_cast<float>(edges), 0.0f, kStrongMistakeReach) : 0.0f;
+        if (openBelow) a += kMargin + extra;
+        if (openAbove) b -= kMargin + extra;
+        if (b - a >= 2 * kMargin) {
+            r.hasWindow = true;
+            r.wa = std::round(a * 1000.0f) / 1000.0f;
+            r.wb = std::floor(b * 1000.0f) / 1000.0f;
+        }
+        out.push_back(r);
         i = j + 1;
     }
     return out;
 }
 
+nlohmann::json Suggest(const std::vector<Run>& runs) {
+    nlohmann::json out = nlohmann::json::array();
+    for (const Run& r : runs)
+        if (r.hasWindow) out.push_back({r.wa, r.wb});
+    return out;
+}
+
+void PrintRuns(const std::vector<Run>& runs) {
+    std::printf("    landing runs:");
+    if (runs.empty()) std::printf(" none");
+    for (const Run& r : runs) {
+        std::printf(" [%.3f, %.3f]", r.a, r.b);
+        if (r.hasWindow)
+            std::printf(" (suggests [%.3f, %.3f])", r.wa, r.wb);
+        else
+            std::printf(" (too narrow for a window)");
+    }
+    std::printf("\n");
+}
+
 // Prints one point's result; true when it fails.
-bool Judge(const std::string& what, const AI::qo_D_Point& p, const std::vector<Trial>& trials, float period) {
+bool Judge(const std::string& what, const AI::qo_D_Point& p, const std::vector<Trial>& trials, const std::vector<Run>& runs,
+           float period) {
     std::printf("  %s %s:\n", p.gameObject()->name.c_str(), what.c_str());
+    PrintRuns(runs);
+    // A landing press in (or at the edge of) a run too narrow for any window is no fault of the
+    // windows.
+    auto inNarrowRun = [&runs](float t) {
+        return std::any_of(runs.begin(), runs.end(), [t](const Run& r) { return !r.hasWindow && r.ea <= t && t <= r.eb; });
+    };
     bool failed = false;
     for (const auto& w : p.properTimeIntervalToMove) {
         int in = 0, ok = 0;
@@ -205,13 +271,23 @@ bool Judge(const std::string& what, const AI::qo_D_Point& p, const std::vector<T
     }
     int far = 0, farFall = 0;
     for (const Trial& t : trials)
-        if (WindowDistance(p, t.time, period) > kFarOutside) {
+        if (WindowDistance(p, t.time, period) > kFarOutside && !inNarrowRun(t.time)) {
             ++far;
             if (t.noneLand) ++farFall;
         }
     const bool good = far > 0 && farFall == far;
-    std::printf("    far outside the windows: %d of %d presses get no model across%s\n", farFall, far,
+    std::printf("    far outside the windows (%.3f): %d of %d presses get no model across%s\n", kFarOutside, farFall, far,
                 far == 0 ? "  FAIL: no press far outside" : good ? "" : "  FAIL");
+    // Where a strong bot's planned mistake goes (just outside a window): a near miss there is
+    // what the inset windows are for. Reported, not judged.
+    int mistakes = 0, nearMisses = 0;
+    for (const Trial& t : trials)
+        if (p.IsMistakeMoment(t.time, 0.0f, kStrongPower)) {
+            ++mistakes;
+            if (t.allLand) ++nearMisses;
+        }
+    std::printf("    a strong bot's planned mistake (AI power %d): %d of %d presses there land with every model\n", kStrongPower,
+                nearMisses, mistakes);
     return failed || !good;
 }
 
@@ -293,14 +369,14 @@ bool Check(const std::string& stem, engine::Scene& scene, engine::GameObject& ro
             failed = true;
             continue;
         }
-        std::vector<Trial> jumps(kPhases), releases(kPhases);
-        float bestCatch = -1;  // phase of a press every model turns into a catch
-        for (int k = 0; k < kPhases; ++k) {
+        // One press of the take-off at obstacle moment `m` with every model.
+        auto pressJump = [&](float m) {
+            Trial t;
             for (Racer& r : racers) {
                 r.root->SetActive(true);
-                clock.AdvanceTo(moment(k), 2 * cycleFrames);
+                clock.AdvanceTo(m, 2 * cycleFrames);
                 Stand(r, seg.type, at);
-                jumps[static_cast<std::size_t>(k)].time = clock.Time();
+                t.time = clock.Time();
                 Outcome o;
                 if (seg.type == MoveType::swing) {
                     r.swing->Jump();
@@ -313,33 +389,17 @@ bool Check(const std::string& stem, engine::Scene& scene, engine::GameObject& ro
                         return stage.splineComputer->CalculateLength(0, s.percent) > seg.end;
                     });
                 }
-                Trial& t = jumps[static_cast<std::size_t>(k)];
                 if (verbose) std::printf("    jump t=%.3f model %d: %s\n", t.time, static_cast<int>(&r - &racers[0]), Name(o));
                 t.allLand = t.allLand && o == Outcome::Success;
                 t.noneLand = t.noneLand && o != Outcome::Success;
                 r.root->SetActive(false);
             }
-            if (jumps[static_cast<std::size_t>(k)].allLand &&
-                (bestCatch < 0 || WindowDistance(*seg.takeOff, jumps[static_cast<std::size_t>(k)].time, Period(lo)) == 0))
-                bestCatch = moment(k);
-        }
-        failed = Judge(seg.type == MoveType::swing ? "(jump onto the swing)" : "(jump onto the trampoline)", *seg.takeOff,
-                       jumps, Period(lo)) ||
-                 failed;
-        suggestions[stem + "/" + seg.takeOff->gameObject()->name] = Suggest(jumps);
-        if (seg.type != MoveType::swing) continue;
-        if (!seg.release) {
-            std::printf("  FAIL: no decision point for the jump off the swing at %.2f\n", seg.start);
-            failed = true;
-            continue;
-        }
-        if (bestCatch < 0) {
-            std::printf("  FAIL: no press catches the swing with every model\n");
-            failed = true;
-            continue;
-        }
-        for (int k = 0; k < kPhases; ++k) {
-            Trial& t = releases[static_cast<std::size_t>(k)];
+            return t;
+        };
+        float bestCatch = -1;  // moment of a press every model turns into a catch
+        // Catch at `bestCatch`, ride to moment `m`, jump off.
+        auto pressRelease = [&](float m) {
+            Trial t;
             for (Racer& r : racers) {
                 r.root->SetActive(true);
                 clock.AdvanceTo(bestCatch, 2 * cycleFrames);
@@ -347,11 +407,10 @@ bool Check(const std::string& stem, engine::Scene& scene, engine::GameObject& ro
                 r.swing->Jump();
                 Outcome o = Await(clock, r, [&r] { return r.swing->swingState == Anims::SwingState::OnSwing; });
                 if (o == Outcome::Success) {
-                    // Ride on to the release moment.
                     float last = clock.Time();
                     for (long i = 0; i < 2 * cycleFrames && r.swing->swingState == Anims::SwingState::OnSwing; ++i) {
                         clock.Frame();
-                        if (last < moment(k) && moment(k) <= clock.Time()) break;
+                        if (last < m && m <= clock.Time()) break;
                         last = clock.Time();
                     }
                     t.time = clock.Time();
@@ -367,9 +426,56 @@ bool Check(const std::string& stem, engine::Scene& scene, engine::GameObject& ro
                 t.noneLand = t.noneLand && o != Outcome::Success;
                 r.root->SetActive(false);
             }
+            return t;
+        };
+        // Presses spread over the cycle, then each edge of a landing run found closer by halving
+        // the gap between a landing press and a failing one.
+        auto sweep = [&](auto press) {
+            std::vector<std::pair<float, Trial>> plain;  // by press moment
+            for (int k = 0; k < kPhases; ++k) plain.emplace_back(moment(k), press(moment(k)));
+            std::vector<std::pair<float, Trial>> extra;
+            for (std::size_t i = 0; i + 1 < plain.size(); ++i) {
+                if (plain[i].second.allLand == plain[i + 1].second.allLand) continue;
+                float land = plain[i].second.allLand ? plain[i].first : plain[i + 1].first;
+                float fall = plain[i].second.allLand ? plain[i + 1].first : plain[i].first;
+                for (int step = 0; step < kEdgeSteps; ++step) {
+                    const float mid = 0.5f * (land + fall);
+                    const Trial t = press(mid);
+                    extra.emplace_back(mid, t);
+                    (t.allLand ? land : fall) = mid;
+                }
+            }
+            std::vector<Trial> out;
+            for (const auto& [m, t] : plain) out.push_back(t);
+            for (const auto& [m, t] : extra) out.push_back(t);
+            std::sort(out.begin(), out.end(), [](const Trial& a, const Trial& b) { return a.time < b.time; });
+            return out;
+        };
+        const std::vector<Trial> jumps = sweep(pressJump);
+        for (const Trial& t : jumps)
+            if (t.allLand && (bestCatch < 0 || WindowDistance(*seg.takeOff, t.time, Period(lo)) == 0)) bestCatch = t.time;
+        // The ends of the obstacle time's span, where a run continues round the cycle.
+        const float spanLo = Period(lo) > 1.5f ? -1.0f : 0.0f, spanHi = 1.0f;
+        const std::vector<Run> jumpRuns = Runs(jumps, spanLo, spanHi);
+        failed = Judge(seg.type == MoveType::swing ? "(jump onto the swing)" : "(jump onto the trampoline)", *seg.takeOff,
+                       jumps, jumpRuns, Period(lo)) ||
+                 failed;
+        suggestions[stem + "/" + seg.takeOff->gameObject()->name] = Suggest(jumpRuns);
+        if (seg.type != MoveType::swing) continue;
+        if (!seg.release) {
+            std::printf("  FAIL: no decision point for the jump off the swing at %.2f\n", seg.start);
+            failed = true;
+            continue;
         }
-        failed = Judge("(jump off the swing)", *seg.release, releases, Period(lo)) || failed;
-        suggestions[stem + "/" + seg.release->gameObject()->name] = Suggest(releases);
+        if (bestCatch < 0) {
+            std::printf("  FAIL: no press catches the swing with every model\n");
+            failed = true;
+            continue;
+        }
+        const std::vector<Trial> releases = sweep(pressRelease);
+        const std::vector<Run> releaseRuns = Runs(releases, spanLo, spanHi);
+        failed = Judge("(jump off the swing)", *seg.release, releases, releaseRuns, Period(lo)) || failed;
+        suggestions[stem + "/" + seg.release->gameObject()->name] = Suggest(releaseRuns);
     }
     for (Racer& r : racers) scene.Destroy(r.root);
     return failed;

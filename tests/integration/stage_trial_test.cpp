@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <future>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -70,6 +71,24 @@ TEST(StageTrial, ARowPerPowerAndAStrongBotPassesTheRotatingBar) {
     EXPECT_EQ(rows[4][5], "0.00");
     // The same seed gives the same table.
     EXPECT_EQ(Trial("--stage 22 --attempts 4 --seed 5").out, run.out);
+}
+
+// A strong bot's planned mistake at a swing or trampoline is a near miss: it crosses these
+// stages at least nine times in ten.
+TEST(StageTrial, StrongBotsPassTheSwingAndTrampolineStages) {
+    std::vector<std::future<ToolRun>> runs;
+    for (int id : {13, 14, 16})
+        runs.push_back(std::async(std::launch::async, [id] { return Trial("--stage " + std::to_string(id) + " --attempts 20 --seed 1"); }));
+    for (auto& f : runs) {
+        const ToolRun run = f.get();
+        ASSERT_EQ(run.status, 0) << run.out;
+        const auto rows = Rows(run.out);
+        ASSERT_EQ(rows.size(), 5u) << run.out;
+        const auto& strong = rows[4];
+        ASSERT_EQ(strong[2], "90");
+        EXPECT_GE(std::stoi(strong[3]), 90) << run.out;
+        EXPECT_EQ(strong[6], "0") << run.out;
+    }
 }
 
 TEST(StageTrial, AttemptsThatRunOutOfTimeFailAndBadArgumentsAreRefused) {

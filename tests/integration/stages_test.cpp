@@ -334,6 +334,8 @@ TEST_F(StagesTest, WindowCheckerRefusesTraversalWindowsThatDoNotCarryTheRacerAcr
     } cases[] = {
         {"13-swing-gap.json", "DecisionPoint2", -0.3, -0.1},      // jump off while the bar hangs back at the edge
         {"16-trampoline-jump.json", "DecisionPoint", 0.3, 0.6},  // jump while the trampoline is far out
+        // Only the jump off on the way back: the wide landing run on the way out has no window.
+        {"13-swing-gap.json", "DecisionPoint2", 0.827, 1.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -353,6 +355,33 @@ TEST_F(StagesTest, WindowCheckerRefusesTraversalWindowsThatDoNotCarryTheRacerAcr
         const int status = std::system((tool + dir.path() + " >/dev/null 2>&1").c_str());
         EXPECT_EQ(WEXITSTATUS(status), 1);
     }
+}
+
+// The swing's jump on has a short landing run beside its main one: too short for a bot to
+// find a window in it, so it gets none, and a landing press there is not held against the
+// windows. The jump off lands either side of the turning point: its two windows run to it.
+TEST_F(StagesTest, WindowCheckerLeavesNarrowTraversalRunsWithoutAWindow) {
+    testing_support::TempDir dir;
+    std::filesystem::copy_file(kStages + "/13-swing-gap.json", dir.path() + "/13-swing-gap.json");
+    const std::string suggest = dir.path() + "/suggest.json";
+    const std::string command = std::string(DD_BINARY_DIR) + "/dd_window_check --suggest " + suggest + " " + dir.path() + " 2>/dev/null";
+    FILE* p = popen(command.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string out;
+    char line[512];
+    while (std::fgets(line, sizeof line, p)) out += line;
+    ASSERT_EQ(WEXITSTATUS(pclose(p)), 0) << out;
+    EXPECT_NE(out.find("(too narrow for a window)"), std::string::npos) << out;
+    std::ifstream in(suggest);
+    const auto s = nlohmann::json::parse(in);
+    const auto& on = s.at("13-swing-gap/DecisionPoint1");
+    ASSERT_EQ(on.size(), 1u) << s.dump();
+    // The main run is about 0.4 wide: the window keeps half of it.
+    EXPECT_GE(on[0][1].get<double>() - on[0][0].get<double>(), 0.15) << s.dump();
+    const auto& off = s.at("13-swing-gap/DecisionPoint2");
+    ASSERT_EQ(off.size(), 2u) << s.dump();
+    EXPECT_EQ(off[0][0].get<double>(), -1.0);
+    EXPECT_EQ(off[1][1].get<double>(), 1.0);
 }
 
 TEST_F(StagesTest, StartGridHasTwoRowsOfThreeLanes) {
