@@ -9,6 +9,7 @@
 #include <vector>
 #include <string>
 
+#include "bench/BenchGame.h"
 #include "engine/app/Application.h"
 #include "engine/core/Engine.h"
 #include "engine/input/Input.h"
@@ -35,18 +36,7 @@ struct HazardRace {
     bool pressed = false;
 
     HazardRace() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "dashderby-bench-XXXXXX").string();
-        dir = mkdtemp(pattern.data()) ? pattern : std::filesystem::temp_directory_path().string();
-        engine::AppOptions o;
-        o.headless = true;
-        o.seed = 1;
-        o.dataDir = dir;
-        o.quietStderr = true;
-        app = std::make_unique<engine::Application>(o);
-        app->Boot([](engine::Scene& scene) { GameScene::BuildMainScene(scene); });
-        GamePlayManager::OpponentCount = 2;
-        for (int i = 0; i < 60 * 5 && !(GameManager::Instance && GameManager::Instance->gameInitialized()); ++i) app->Step();
-        for (int i = 0; i < 30; ++i) app->Step();
+        app = bench::BootRaceGame(dir);
         auto level = std::make_shared<Level>();
         level->levelId = 950;
         level->obstacleIds.assign(std::begin(kHazardIds), std::end(kHazardIds));

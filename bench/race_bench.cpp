@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchGame.h"
 #include "engine/app/Application.h"
 #include "engine/core/Engine.h"
 #include "engine/input/Input.h"
@@ -26,18 +27,7 @@ struct RaceRun {
     LevelRef level;  // a course of its own, raced again after each finish
 
     explicit RaceRun(std::vector<int> course = {}) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "dashderby-bench-XXXXXX").string();
-        dir = mkdtemp(pattern.data()) ? pattern : std::filesystem::temp_directory_path().string();
-        engine::AppOptions o;
-        o.headless = true;
-        o.seed = 1;
-        o.dataDir = dir;
-        o.quietStderr = true;
-        app = std::make_unique<engine::Application>(o);
-        app->Boot([](engine::Scene& scene) { GameScene::BuildMainScene(scene); });
-        GamePlayManager::OpponentCount = 2;
-        for (int i = 0; i < 60 * 5 && !(GameManager::Instance && GameManager::Instance->gameInitialized()); ++i) app->Step();
-        for (int i = 0; i < 30; ++i) app->Step();  // past the loading screen's fade
+        app = bench::BootRaceGame(dir);
         GamePlayManager::Instance->onLevelCompleted += [this](LevelRef, int) { ended = true; };
         if (!course.empty()) {
             level = std::make_shared<Level>();

@@ -108,6 +108,12 @@ engine::Transform& qo_Anim_M::RacerRoot() {
     return parent ? *parent : transform();
 }
 
+void qo_Anim_M::Launch(engine::Rigidbody& body) {
+    body.SetIsKinematic(false);
+    body.SetVelocity(engine::Vector3::zero());
+    body.SetAngularVelocity(engine::Vector3::zero());
+}
+
 qo_stage* qo_Anim_M::RacerStage() const {
     const TLX_ActorControllerBase* racer = control.get();
     return racer ? racer->CurrentStage() : nullptr;

@@ -64,6 +64,9 @@ protected:
     void SetTriggerParam(int id);
     // The racer root: the model's parent, or the model itself when it has none.
     engine::Transform& RacerRoot();
+    // Dynamic from rest: a kinematic body carried by code (along the path, on a bar) reports that
+    // motion as velocity, which a launch must not inherit.
+    static void Launch(engine::Rigidbody& body);
     // The racer's current stage, or null.
     qo_stage* RacerStage() const;
     // Projects the racer onto its stage path (updating its distance); false without a stage.

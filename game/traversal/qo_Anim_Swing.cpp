@@ -16,17 +16,6 @@ const int kStartSwing = engine::HashName("StartSwing");
 const int kOnSwing = engine::HashName("OnSwing");
 const int kIsFalling = engine::HashName("IsFalling");
 
-// The racer root: the model's parent, or the model itself when it stands alone.
-engine::Transform& Root(engine::Transform& model) { return model.parent() ? *model.parent() : model; }
-
-// Dynamic from rest: a kinematic body carried by code (along the path, on the bar) reports that
-// motion as velocity, which a launch must not inherit.
-void Launch(engine::Rigidbody& body) {
-    body.SetIsKinematic(false);
-    body.SetVelocity(engine::Vector3::zero());
-    body.SetAngularVelocity(engine::Vector3::zero());
-}
-
 }  // namespace
 
 void qo_Anim_Swing::Awake() {
@@ -123,7 +112,7 @@ void qo_Anim_Swing::Jump() {
 
 engine::Routine qo_Anim_Swing::JumpToSwingRoutine() {
     const int life = life_;
-    engine::Transform& root = Root(transform());
+    engine::Transform& root = RacerRoot();
     if (engine::Rigidbody* b = rigid.get()) {
         Launch(*b);
         b->AddForce((root.forward() + engine::Vector3::up()) * kJumpForce);
@@ -162,7 +151,7 @@ void qo_Anim_Swing::OnCollision(const engine::Collision& collision) {
         if (m) m->SetInnerState(true);
         if (TLX_ActorControllerBase* racer = control.get())
             if (qo_stage* stage = racer->CurrentStage()) racer->transform().SetPosition(stage->ReCalculateCurrentPosition(racer));
-        if (m) m->SetMoveType(MoveType::run, Root(transform()).forward());
+        if (m) m->SetMoveType(MoveType::run, RacerRoot().forward());
     }
 }
 
@@ -179,7 +168,7 @@ void qo_Anim_Swing::Update() {
     if (!isReady || swingState != SwingState::OnSwing) return;
     const engine::GameObject* grip = _activeSwing.get();
     if (!grip) return;
-    engine::Transform& root = Root(transform());
+    engine::Transform& root = RacerRoot();
     root.SetPosition(grip->transform().position() - root.up() * actorPositionOffset.y -
                      root.forward() * actorPositionOffset.z);
 }
@@ -204,7 +193,7 @@ void qo_Anim_Swing::JumpFromSwing() {
 
 engine::Routine qo_Anim_Swing::JumpToGround() {
     const int life = life_;
-    engine::Transform& root = Root(transform());
+    engine::Transform& root = RacerRoot();
     if (engine::Rigidbody* b = rigid.get()) {
         Launch(*b);
         b->AddForce((root.forward() + engine::Vector3::up()) * kJumpOffForce);

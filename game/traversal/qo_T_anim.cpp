@@ -12,16 +12,6 @@ const int kJumpTrampoline = engine::HashName("JumpTrampoline");
 const int kOnTrampoline = engine::HashName("OnTrampoline");
 const int kIsFalling = engine::HashName("IsFalling");
 
-engine::Transform& Root(engine::Transform& model) { return model.parent() ? *model.parent() : model; }
-
-// Dynamic from rest: a kinematic body carried by code (along the path, on the bar) reports that
-// motion as velocity, which a launch must not inherit.
-void Launch(engine::Rigidbody& body) {
-    body.SetIsKinematic(false);
-    body.SetVelocity(engine::Vector3::zero());
-    body.SetAngularVelocity(engine::Vector3::zero());
-}
-
 }  // namespace
 
 void qo_T_anim::SetBool(int id, bool value) {
@@ -82,7 +72,7 @@ const std::string* qo_T_anim::SurfaceBelow() const {
 
 engine::Routine qo_T_anim::JumpToTrampoline() {
     const int life = life_;
-    engine::Transform& root = Root(transform());
+    engine::Transform& root = RacerRoot();
     if (engine::Rigidbody* b = rigid.get()) {
         Launch(*b);
         b->AddForce((root.forward() + engine::Vector3::up()) * kJumpForce);
@@ -109,7 +99,7 @@ engine::Routine qo_T_anim::JumpToTrampoline() {
 
 engine::Routine qo_T_anim::Bounce() {
     const int life = life_;
-    engine::Transform& root = Root(transform());
+    engine::Transform& root = RacerRoot();
     if (engine::Rigidbody* b = rigid.get())
         b->AddForce((root.forward() * kBounceForward + engine::Vector3::up() * kBounceUp) * kBounceScale);
     bool dying = false;
