@@ -120,19 +120,6 @@ struct Clock {
     float Time() const { return stage.GetCurrentAnimTime(); }
 };
 
-float CycleSeconds(const std::vector<ToolScripts::AnimationScript*>& scripts) {
-    float cycle = 0;
-    for (const auto* s : scripts) {
-        if (s->speedFactor <= 0) continue;
-        for (const auto& e : s->animations) {
-            const float units = s->loopType == ToolScripts::LoopType::PingPong ? 2 + 2 * e.delayOnStart + e.delayOnFinish
-                                                                               : 1 + e.delayOnStart + e.delayOnFinish;
-            cycle = std::max(cycle, units / s->speedFactor);
-        }
-    }
-    return cycle;
-}
-
 enum class Outcome { Success, Fall, Timeout };
 const char* Name(Outcome o) { return o == Outcome::Success ? "across" : o == Outcome::Fall ? "fell" : "timed out"; }
 
@@ -337,7 +324,9 @@ bool IsTraversalStage(const qo_stage& stage) {
 bool Check(const std::string& stem, engine::Scene& scene, engine::GameObject& root, qo_stage& stage,
            nlohmann::json& suggestions) {
     auto scripts = root.GetComponentsInChildren<ToolScripts::AnimationScript>(true);
-    const float cycle = CycleSeconds(scripts);
+    float cycle = 0;  // the swing or trampoline repeats; a script that plays once times nothing
+    for (const auto* s : scripts)
+        if (const float c = s->CycleSeconds(); std::isfinite(c)) cycle = std::max(cycle, c);
     std::printf("%s: traversal presses, obstacle cycle %.2f s, %d presses per point and model\n", stem.c_str(), cycle,
                 kPhases);
     if (cycle <= 0) {

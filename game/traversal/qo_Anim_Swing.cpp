@@ -34,10 +34,6 @@ void qo_Anim_Swing::OnDestroy() {
     if (auto* l = _colliderListener.get()) l->onCollisionEnter -= collisionToken_;
 }
 
-void qo_Anim_Swing::SetBool(int id, bool value) {
-    if (engine::Animator* a = anim.get()) a->SetBool(id, value);
-}
-
 void qo_Anim_Swing::SetColliders(bool state) {
     for (const auto& h : handColliders)
         if (engine::Rigidbody* b = h.get()) {
@@ -75,9 +71,9 @@ void qo_Anim_Swing::EndAnim(bool /*resetForward*/) {
     isReady = false;
     CancelStartWait();
     ++life_;  // a jump or fall still under way must not fail the racer later
-    SetBool(kOnSwing, false);
-    SetBool(kStartSwing, false);
-    SetBool(kIsFalling, false);
+    SetBoolParam(kOnSwing, false);
+    SetBoolParam(kStartSwing, false);
+    SetBoolParam(kIsFalling, false);
     ResetRigid();
     // The hands and the body collider only matter while the move runs; left on they would
     // keep touching scenery for the rest of the race.
@@ -101,7 +97,7 @@ engine::Routine qo_Anim_Swing::Test() {
 void qo_Anim_Swing::Jump() {
     if (!isReady) return;
     if (swingState == SwingState::Waiting) {
-        SetBool(kStartSwing, true);
+        SetBoolParam(kStartSwing, true);
         swingState = SwingState::Jumping;
         applyRootMotion_ = true;
         if (gameObject()->activeInHierarchy()) StartCoroutine(JumpToSwingRoutine());
@@ -121,7 +117,7 @@ engine::Routine qo_Anim_Swing::JumpToSwingRoutine() {
     // Past the fall (the die routine is back to Waiting) there is nothing left to push.
     while (swingState != SwingState::OnSwing && swingState != SwingState::Waiting && life == life_) {
         if (transform().position().y < _safePosition && swingState == SwingState::Jumping) {
-            SetBool(kIsFalling, true);
+            SetBoolParam(kIsFalling, true);
             swingState = SwingState::Falling;
             StartCoroutine(Die());
         }
@@ -142,10 +138,10 @@ void qo_Anim_Swing::OnCollision(const engine::Collision& collision) {
         if (transform().position().y < _safePosition - kLandingTolerance) return;
         swingState = SwingState::Grounded;
         applyRootMotion_ = false;
-        SetBool(kStartSwing, false);
-        SetBool(kOnSwing, false);
-        SetBool(kIsFalling, false);
-        if (engine::Animator* a = anim.get()) a->SetTrigger(AnimParams::Finish);
+        SetBoolParam(kStartSwing, false);
+        SetBoolParam(kOnSwing, false);
+        SetBoolParam(kIsFalling, false);
+        SetTriggerParam(AnimParams::Finish);
         ResetRigid();
         qo_Anim_Manager* m = animControl.get();
         if (m) m->SetInnerState(true);
@@ -161,7 +157,7 @@ void qo_Anim_Swing::CatchSwing() {
     ResetRigid();
     // Hands that hold the bar would keep a deep contact with it for the whole ride.
     SetColliders(false);
-    SetBool(kOnSwing, true);
+    SetBoolParam(kOnSwing, true);
 }
 
 void qo_Anim_Swing::Update() {
@@ -187,7 +183,7 @@ engine::Routine qo_Anim_Swing::SwingLoop() {
 
 void qo_Anim_Swing::JumpFromSwing() {
     swingState = SwingState::Falling;
-    SetBool(kOnSwing, false);
+    SetBoolParam(kOnSwing, false);
     if (gameObject()->activeInHierarchy()) StartCoroutine(JumpToGround());
 }
 
@@ -201,7 +197,7 @@ engine::Routine qo_Anim_Swing::JumpToGround() {
     bool dying = false;
     while (swingState != SwingState::Grounded && swingState != SwingState::Waiting && life == life_) {
         if (transform().position().y < _safePosition - kFallDepth && !dying) {
-            SetBool(kIsFalling, true);
+            SetBoolParam(kIsFalling, true);
             dying = true;
             StartCoroutine(Die());
         }
@@ -222,12 +218,11 @@ engine::Routine qo_Anim_Swing::Die() {
 }
 
 void qo_Anim_Swing::OnAnimatorMove() {
-    engine::Animator* a = anim.get();
+    const engine::Animator* a = anim.get();
     engine::Rigidbody* b = rigid.get();
-    if (!applyRootMotion_ || !a || !b) return;
+    if (!applyRootMotion_ || !a || !b || !LayerInMotionState()) return;
     const qo_Anim_Manager* m = animControl.get();
     if (m && m->currentAnim.get() != this) return;
-    if (!a->GetCurrentAnimatorStateInfo(layerIndex).IsTag("Motion")) return;
     engine::Transform& t = b->transform();
     t.SetPosition(t.position() + a->deltaPosition());
 }

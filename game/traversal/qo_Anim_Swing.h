@@ -63,7 +63,6 @@ private:
     void ResetRigid();
     void CatchSwing();
     void JumpFromSwing();
-    void SetBool(int id, bool value);
     engine::Routine Test();
     engine::Routine JumpToSwingRoutine();
     engine::Routine JumpToGround();

@@ -14,10 +14,6 @@ const int kIsFalling = engine::HashName("IsFalling");
 
 }  // namespace
 
-void qo_T_anim::SetBool(int id, bool value) {
-    if (engine::Animator* a = anim.get()) a->SetBool(id, value);
-}
-
 void qo_T_anim::ResetRigid() {
     engine::Rigidbody* b = rigid.get();
     if (!b) return;
@@ -52,7 +48,7 @@ void qo_T_anim::Jump() {
     engine::Rigidbody* b = rigid.get();
     safePosition = b ? b->transform().position().y : transform().position().y;
     playerState = PlayerState::jumping;
-    SetBool(kJumpTrampoline, true);
+    SetBoolParam(kJumpTrampoline, true);
     if (gameObject()->activeInHierarchy()) StartCoroutine(JumpToTrampoline());
 }
 
@@ -80,14 +76,14 @@ engine::Routine qo_T_anim::JumpToTrampoline() {
     bool dying = false;
     while (playerState == PlayerState::jumping && life == life_) {
         if (transform().position().y < safePosition && !dying) {
-            SetBool(kIsFalling, true);
+            SetBoolParam(kIsFalling, true);
             dying = true;
             StartCoroutine(Die());
         }
         if (!dying) {
             const std::string* tag = SurfaceBelow();
             if (tag && *tag == "Trampoline") {
-                SetBool(kOnTrampoline, true);
+                SetBoolParam(kOnTrampoline, true);
                 playerState = PlayerState::onTrampoline;
                 StartCoroutine(Bounce());
             }
@@ -111,7 +107,7 @@ engine::Routine qo_T_anim::Bounce() {
         }
         // Without this a throw that misses the platform would fall for ever.
         if (!dying && transform().position().y < safePosition - kBounceFallDepth) {
-            SetBool(kIsFalling, true);
+            SetBoolParam(kIsFalling, true);
             dying = true;
             StartCoroutine(Die());
         }
@@ -121,7 +117,7 @@ engine::Routine qo_T_anim::Bounce() {
 }
 
 void qo_T_anim::Finish() {
-    SetBool(kOnTrampoline, false);
+    SetBoolParam(kOnTrampoline, false);
     playerState = PlayerState::finished;
     ResetRigid();
     if (gameObject()->activeInHierarchy()) StartCoroutine(FinishWait());
@@ -164,12 +160,11 @@ engine::Routine qo_T_anim::Die() {
 }
 
 void qo_T_anim::OnAnimatorMove() {
-    engine::Animator* a = anim.get();
+    const engine::Animator* a = anim.get();
     engine::Rigidbody* b = rigid.get();
-    if (!applyRootMotion_ || !a || !b) return;
+    if (!applyRootMotion_ || !a || !b || !LayerInMotionState()) return;
     const qo_Anim_Manager* m = animControl.get();
     if (m && m->currentAnim.get() != this) return;
-    if (!a->GetCurrentAnimatorStateInfo(layerIndex).IsTag("Motion")) return;
     engine::Log::Log("root");
     engine::Transform& t = b->transform();
     t.SetPosition(t.position() + a->deltaPosition());

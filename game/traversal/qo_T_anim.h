@@ -44,7 +44,6 @@ public:
 private:
     void ResetRigid();
     void Finish();
-    void SetBool(int id, bool value);
     // The tag of what the short ray below the model hits, or null.
     const std::string* SurfaceBelow() const;
     engine::Routine JumpToTrampoline();
