@@ -1,5 +1,7 @@
-// Simulation cost of a normal three-racer race: the whole game headless (logic, physics,
-// animation, the dummy renderer), one 60 Hz frame per iteration.
+// Simulation cost of a race: the whole game headless (logic, physics, animation, the dummy
+// renderer), one 60 Hz frame of a running race per iteration. Each race is reached as in play
+// (the search screen, the countdown, the finger held) outside the timed frames, and every
+// timed frame is checked to be a frame of a running race.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -17,88 +19,142 @@
 #include "game/race/GamePlayManager.h"
 #include "game/race/PlayerController.h"
 #include "game/scene/MainScene.h"
+#include "game/scene/Racers.h"
+#include "game/ui/TLX_LevelCompletedUi.h"
+#include "game/ui/TLX_UiManager.h"
 
 namespace {
 
-struct RaceRun {
+struct RaceDriver {
     std::string dir;
     std::unique_ptr<engine::Application> app;
-    bool ended = false;
-    LevelRef level;  // a course of its own, raced again after each finish
+    LevelRef level;  // the course raced again after each finish
+    int racers = 3;
+    long races = 0;
+    bool held = false;
 
-    explicit RaceRun(std::vector<int> course = {}) {
+    // `course` empty: the game's current level. More than three racers add bots to the scene.
+    explicit RaceDriver(std::vector<int> course = {}, int racerCount = 3) : racers(racerCount) {
         app = bench::BootRaceGame(dir);
-        GamePlayManager::Instance->onLevelCompleted += [this](LevelRef, int) { ended = true; };
-        if (!course.empty()) {
+        GamePlayManager* race = GamePlayManager::Instance.get();
+        if (racers > 3) GameScene::AddBots(app->scene(), *race, racers - 3);
+        GamePlayManager::OpponentCount = racers - 1;
+        if (course.empty()) {
+            level = GameManager::Instance->GetCurrentLevelData();
+        } else {
             level = std::make_shared<Level>();
             level->levelId = 990;
             level->obstacleIds = std::move(course);
-            GamePlayManager::Instance->InitializeLevel(0, level);
         }
-        GamePlayManager::Instance->StartSearching(false);
-        Begin();
     }
-    ~RaceRun() {
+    ~RaceDriver() {
         app->Shutdown();
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
     }
-    void Begin() {
-        GamePlayManager::Instance->StartGame();
-        engine::Input::SimulatePointer(true, engine::Screen::width() / 2.0f, engine::Screen::height() / 2.0f);
+    void Hold(bool down) {
+        if (down == held) return;
+        held = down;
+        engine::Input::SimulatePointer(down, engine::Screen::width() / 2.0f, engine::Screen::height() / 2.0f);
     }
-    // A finished race is followed by the next, as after "try again".
-    void Step() {
+    // The race runs: started, its screen up, the player still on the course, every racer in it.
+    bool Running() const {
+        const GamePlayManager* race = GamePlayManager::Instance.get();
+        const PlayerController* player = PlayerController::Instance.get();
+        const TLX_UiManager* screens = TLX_UiManager::Instance.get();
+        return race && player && screens && race->isGameStarted && !player->IsLevelCompleted &&
+               screens->_currentPanelType == UiPanelType::GamePlay && race->GetActivePlayerCount() == racers;
+    }
+    // A new race as "try again" starts one: the course rebuilt, the search screen, the
+    // countdown with the finger held, the runners off. False if it never got going.
+    bool StartRace() {
+        // A finished race first goes through its finish screen (after the finish dances).
+        const TLX_UiManager* screens = TLX_UiManager::Instance.get();
+        for (int i = 0; i < 60 * 30 && screens->_currentPanelType != UiPanelType::LevelCompleted &&
+                        screens->_currentPanelType != UiPanelType::MainPanel;
+             ++i)
+            app->Step();
+        Hold(false);
         app->Step();
-        if (!ended) return;
-        ended = false;
-        engine::Input::SimulatePointer(false, engine::Screen::width() / 2.0f, engine::Screen::height() / 2.0f);
-        app->Step();
-        if (PlayerController* p = PlayerController::Instance.get()) {
-            p->cntyou = 0;
-            p->IsRevivePanelTrue = false;
-            p->SetLevelComShown(false);
-        }
-        GameManager::Instance->SetUserActionOnFinish(qo_U_Action::TryAgain);
-        if (level) {
+        // The finish screen's own "try again" (it gives the clock back); the first race
+        // starts from the menu.
+        if (screens->_currentPanelType == UiPanelType::LevelCompleted && screens->levelCompletedUi)
+            screens->levelCompletedUi->TryAgain(false);
+        if (level != GameManager::Instance->GetCurrentLevelData() || screens->_currentPanelType != UiPanelType::SearchPanel) {
             GamePlayManager::Instance->InitializeLevel(0, level);
-            GamePlayManager::Instance->StartSearching(true);
+            GamePlayManager::Instance->StartSearching(false);
         }
-        Begin();
+        Hold(true);
+        // The search brings in one racer every second or so.
+        for (int i = 0; i < 60 * (30 + 2 * racers); ++i) {
+            app->Step();
+            if (Running()) {
+                ++races;
+                return true;
+            }
+        }
+        return false;
     }
 };
 
-void BM_ThreeRacerRaceFrame(benchmark::State& state) {
-    RaceRun run;
-    if (GamePlayManager::Instance->GetActivePlayerCount() != 3) {
-        state.SkipWithError("the race does not have three racers");
+// Times frames of running races; a race that ends is followed by the next outside the timer.
+void TimeRaceFrames(benchmark::State& state, RaceDriver& driver) {
+    if (!driver.StartRace()) {
+        state.SkipWithError("the race never started");
         return;
     }
-    for (auto _ : state) run.Step();
+    for (int i = 0; i < 60; ++i) driver.app->Step();  // up to speed
+    std::int64_t timed = 0;
+    for (auto _ : state) {
+        if (!driver.Running()) {
+            state.PauseTiming();
+            const bool ok = driver.StartRace();
+            state.ResumeTiming();
+            if (!ok) {
+                state.SkipWithError("a later race never started");
+                return;
+            }
+        }
+        driver.app->Step();
+        ++timed;
+    }
+    if (timed != state.iterations()) state.SkipWithError("not every timed frame was a race frame");
+    state.counters["races"] = static_cast<double>(driver.races);
+    state.counters["racers"] = driver.racers;
     state.counters["realtime_x"] = benchmark::Counter(static_cast<double>(state.iterations()) / 60.0, benchmark::Counter::kIsRate);
 }
+
+void BM_ThreeRacerRaceFrame(benchmark::State& state) {
+    RaceDriver driver;
+    TimeRaceFrames(state, driver);
+}
 BENCHMARK(BM_ThreeRacerRaceFrame)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+// The same race with 1, 3, 10, 30 and 60 racers on the game's current course: the slope is
+// the cost of each racer added.
+void BM_RaceFrameByRacerCount(benchmark::State& state) {
+    RaceDriver driver({}, static_cast<int>(state.range(0)));
+    TimeRaceFrames(state, driver);
+}
+BENCHMARK(BM_RaceFrameByRacerCount)->Arg(1)->Arg(3)->Arg(10)->Arg(30)->Arg(60)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 // The same race over the crumbling road, the pop-up walls, the saws and the slider gaps: 54
 // trembling road parts, six walls on the scheduler, two saws on tweens, riding road pieces.
 void BM_ThreeRacerRaceFrameOnHazardStages(benchmark::State& state) {
-    const std::vector<int> course{7, 8, 9, 11};
-    RaceRun run(course);
+    RaceDriver driver({7, 8, 9, 11});
+    if (!driver.StartRace()) {
+        state.SkipWithError("the race never started");
+        return;
+    }
     std::vector<int> built;
     if (LevelManager* lm = LevelManager::Instance.get())
         for (const auto& s : lm->_stages)
             if (s) built.push_back(s->stageId);
-    if (GamePlayManager::Instance->GetActivePlayerCount() != 3 || built != std::vector<int>{0, 7, 8, 9, 11, 99}) {
-        state.SkipWithError("the race does not run three racers over the hazard stages");
+    if (built != std::vector<int>{0, 7, 8, 9, 11, 99}) {
+        state.SkipWithError("the race does not run over the hazard stages");
         return;
     }
-    for (int i = 0; i < 60; ++i) run.Step();  // the countdown is over, the runners are off
-    if (!GamePlayManager::Instance->isGameStarted) {
-        state.SkipWithError("the race has not started");
-        return;
-    }
-    for (auto _ : state) run.Step();
-    state.counters["realtime_x"] = benchmark::Counter(static_cast<double>(state.iterations()) / 60.0, benchmark::Counter::kIsRate);
+    TimeRaceFrames(state, driver);
 }
 BENCHMARK(BM_ThreeRacerRaceFrameOnHazardStages)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 

@@ -47,6 +47,23 @@ std::vector<std::shared_ptr<engine::Texture>> Textures(const std::vector<Charact
     return out;
 }
 
+void MakeBot(engine::Scene& scene, GamePlayManager& race, int i) {
+    const Color botColors[] = {{0.35f, 0.62f, 0.98f, 1}, {0.45f, 0.85f, 0.45f, 1}};
+    auto* bot = MakeRacer<AI::QORobortControl>(scene, "Bot" + std::to_string(i + 1), botColors[i % 2]);
+    bot->colors = Textures(Characters::ShirtColors());
+    bot->skins = Textures(Characters::ShirtPatterns());
+    if (auto* model = bot->characters.front().get())
+        if (model->meshRenderer) bot->defaultMaterial = model->meshRenderer->sharedMaterial();
+    if (bot->defaultMaterial) {
+        bot->transparentMaterial = bot->defaultMaterial->Clone();
+        bot->transparentMaterial->SetTransparent(true);
+        Color c = bot->defaultMaterial->color();
+        c.a = 0.5f;
+        bot->transparentMaterial->SetColor(c);
+    }
+    race.actors.emplace_back(bot);
+}
+
 }  // namespace
 
 void BuildRacers(engine::Scene& scene, GamePlayManager& race, engine::GameObject* camera) {
@@ -59,22 +76,7 @@ void BuildRacers(engine::Scene& scene, GamePlayManager& race, engine::GameObject
             model->meshRenderer->sharedMaterial()->SetMainTexture(player->playerData.skinTexture);
     race.actors.emplace_back(player);
 
-    const Color botColors[kBotCount] = {{0.35f, 0.62f, 0.98f, 1}, {0.45f, 0.85f, 0.45f, 1}};
-    for (int i = 0; i < kBotCount; ++i) {
-        auto* bot = MakeRacer<AI::QORobortControl>(scene, "Bot" + std::to_string(i + 1), botColors[i]);
-        bot->colors = Textures(Characters::ShirtColors());
-        bot->skins = Textures(Characters::ShirtPatterns());
-        if (auto* model = bot->characters.front().get())
-            if (model->meshRenderer) bot->defaultMaterial = model->meshRenderer->sharedMaterial();
-        if (bot->defaultMaterial) {
-            bot->transparentMaterial = bot->defaultMaterial->Clone();
-            bot->transparentMaterial->SetTransparent(true);
-            Color c = bot->defaultMaterial->color();
-            c.a = 0.5f;
-            bot->transparentMaterial->SetColor(c);
-        }
-        race.actors.emplace_back(bot);
-    }
+    for (int i = 0; i < kBotCount; ++i) MakeBot(scene, race, i);
 
     if (camera) {
         engine::GameObject* rig = scene.CreateGameObject("CameraRig");
@@ -98,6 +100,15 @@ void BuildRacers(engine::Scene& scene, GamePlayManager& race, engine::GameObject
     auto* touch = scene.CreateGameObject("TouchManager")->AddComponent<TouchManager>();
     if (camera) touch->touchEventCamera = camera->GetComponent<engine::Camera>();
 
+}
+
+void AddBots(engine::Scene& scene, GamePlayManager& race, int count) {
+    int made = 0;
+    for (const auto& ref : race.actors)
+        if (ref && !ref->IsPlayer) ++made;
+    scene.BeginBuild();
+    for (int i = 0; i < count; ++i) MakeBot(scene, race, made + i);
+    scene.EndBuild();
 }
 
 }  // namespace GameScene

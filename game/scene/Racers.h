@@ -12,5 +12,8 @@ inline constexpr int kBotCount = 2;
 
 // `camera` is the race camera; it is put under a rig that the race controller moves.
 void BuildRacers(engine::Scene& scene, GamePlayManager& race, engine::GameObject* camera);
+// More bots after the two, for crowds and the racer-count benchmarks; GamePlayManager::OpponentCount
+// decides how many race.
+void AddBots(engine::Scene& scene, GamePlayManager& race, int count);
 
 }  // namespace GameScene
