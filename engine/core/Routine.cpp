@@ -53,7 +53,14 @@ RoutineRunner::~RoutineRunner() { StopAll(); }
 
 Coroutine RoutineRunner::Start(Component* owner, Routine routine) {
     if (!routine.valid() || routine.done()) return {};
-    auto state = std::make_unique<RoutineState>();
+    std::unique_ptr<RoutineState> state;
+    if (spare_.empty()) {
+        state = std::make_unique<RoutineState>();
+    } else {
+        state = std::move(spare_.back());
+        spare_.pop_back();
+        *state = RoutineState{};
+    }
     state->id = nextId_++;
     state->owner = owner;
     state->top = std::move(routine);
@@ -151,7 +158,19 @@ void RoutineRunner::ResumeEndOfFrame() {
 
 void RoutineRunner::Compact() {
     if (passDepth_ > 0) return;
-    std::erase_if(states_, [](const std::unique_ptr<RoutineState>& s) { return s->finished && !s->running; });
+    std::size_t keep = 0;
+    for (std::size_t i = 0; i < states_.size(); ++i) {
+        std::unique_ptr<RoutineState>& s = states_[i];
+        if (s->finished && !s->running) {
+            s->top = Routine{};
+            s->predicate = nullptr;
+            spare_.push_back(std::move(s));
+        } else {
+            if (keep != i) states_[keep] = std::move(s);
+            ++keep;
+        }
+    }
+    states_.resize(keep);
 }
 
 std::size_t RoutineRunner::RunningCount() const {

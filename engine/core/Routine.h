@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/FramePool.h"
+
 namespace engine {
 
 class Component;
@@ -41,6 +43,9 @@ public:
         FinalAwaiter final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception();
+        // Frames come from kept blocks: routines start and end every few frames.
+        static void* operator new(std::size_t size) { return detail::FrameAlloc(size); }
+        static void operator delete(void* p, std::size_t size) noexcept { detail::FrameFree(p, size); }
     };
     using Handle = std::coroutine_handle<promise_type>;
 
@@ -193,6 +198,7 @@ private:
     void Pass(Pred eligible);
 
     std::vector<std::unique_ptr<RoutineState>> states_;
+    std::vector<std::unique_ptr<RoutineState>> spare_;  // finished states, reused by Start
     std::uint64_t nextId_ = 1;
     int passDepth_ = 0;
 };

@@ -2,6 +2,8 @@
 // by code, stepping, writing poses back and finding the pairs that begin touching.
 #include "engine/physics/World.h"
 
+#include "engine/physics/BulletMemory.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -94,15 +96,6 @@ void SetFlags(btRigidBody* b, bool kinematic, bool noResponse) {
     b->forceActivationState(kinematic ? DISABLE_DEACTIVATION : ACTIVE_TAG);
 }
 
-// A frame's delivery: copies of the touching data, taken before any handler can change the world.
-struct PendingEvent {
-    Ref<Collider> lo;
-    Ref<Collider> hi;
-    bool trigger = false;
-    std::vector<ContactPoint> contactsForLo;
-    Vector3 relativeForLo;
-};
-
 template <class F>
 void ForEachLiveComponent(GameObject* go, F&& f) {
     const auto& list = go->components();
@@ -112,47 +105,20 @@ void ForEachLiveComponent(GameObject* go, F&& f) {
     }
 }
 
-Collision MakeCollision(Collider& other, std::vector<ContactPoint> contacts, const Vector3& relative) {
-    Collision col;
+// Fills a reused collision (its contact list keeps its capacity) with what `other` shows.
+void FillCollision(Collision& col, Collider& other, const ContactPoint* first, std::size_t count, bool mirror,
+                   const Vector3& relative) {
     col.collider = &other;
     col.gameObject = other.gameObject();
     col.rigidbody = other.attachedRigidbody();
     col.transform = col.rigidbody ? &col.rigidbody->transform() : &other.transform();
-    col.contacts = std::move(contacts);
-    col.relativeVelocity = relative;
-    return col;
-}
-
-void Deliver(std::vector<PendingEvent>& events) {
-    for (PendingEvent& ev : events) {
-        Collider* lo = ev.lo.get();
-        Collider* hi = ev.hi.get();
-        if (!lo || !hi) continue;
-        if (ev.trigger) {
-            if (lo->isActiveAndEnabled() && hi->isActiveAndEnabled())
-                ForEachLiveComponent(lo->gameObject(), [hi](Component& c) { c.OnTriggerEnter(*hi); });
-            lo = ev.lo.get();
-            hi = ev.hi.get();
-            if (lo && hi && lo->isActiveAndEnabled() && hi->isActiveAndEnabled())
-                ForEachLiveComponent(hi->gameObject(), [lo](Component& c) { c.OnTriggerEnter(*lo); });
-            continue;
-        }
-        std::vector<ContactPoint> mirrored = ev.contactsForLo;
-        for (ContactPoint& p : mirrored) {
+    col.contacts.assign(first, first + count);
+    if (mirror)
+        for (ContactPoint& p : col.contacts) {
             std::swap(p.thisCollider, p.otherCollider);
             p.normal = -p.normal;
         }
-        if (lo->isActiveAndEnabled() && hi->isActiveAndEnabled()) {
-            const Collision forLo = MakeCollision(*hi, std::move(ev.contactsForLo), ev.relativeForLo);
-            ForEachLiveComponent(lo->gameObject(), [&forLo](Component& c) { c.OnCollisionEnter(forLo); });
-        }
-        lo = ev.lo.get();
-        hi = ev.hi.get();
-        if (lo && hi && lo->isActiveAndEnabled() && hi->isActiveAndEnabled()) {
-            const Collision forHi = MakeCollision(*lo, std::move(mirrored), -ev.relativeForLo);
-            ForEachLiveComponent(hi->gameObject(), [&forHi](Component& c) { c.OnCollisionEnter(forHi); });
-        }
-    }
+    col.relativeVelocity = relative;
 }
 
 }  // namespace
@@ -167,6 +133,7 @@ Collider* ObjectTag::Resolve(int childIndex) const {
 // ---- lifetime -----------------------------------------------------------------------------
 
 World::World(Scene& s) : scene(&s) {
+    RouteBulletMemory();
     config = new btDefaultCollisionConfiguration();
     dispatcher = new btCollisionDispatcher(config);
     broadphase = new btDbvtBroadphase();
@@ -313,8 +280,14 @@ void World::ResolveTopology() {
         for (const Transform* t = rb->transform().parent(); t; t = t->parent()) ++depth;
         rb->state_->depth = depth;
     }
-    std::stable_sort(bodies.begin(), bodies.end(),
-                     [](const Rigidbody* a, const Rigidbody* b) { return a->state_->depth < b->state_->depth; });
+    // Stable insertion sort: the list is short and mostly in order, and unlike std::stable_sort
+    // it takes no buffer from the heap (a ragdoll switch changes the topology mid-race).
+    for (std::size_t i = 1; i < bodies.size(); ++i) {
+        Rigidbody* moving = bodies[i];
+        std::size_t j = i;
+        for (; j > 0 && bodies[j - 1]->state_->depth > moving->state_->depth; --j) bodies[j] = bodies[j - 1];
+        bodies[j] = moving;
+    }
     for (std::size_t i = 0; i < bodies.size(); ++i) bodies[i]->state_->index = static_cast<int>(i);
 
     for (Collider* c : colliders) {
@@ -779,6 +752,34 @@ void World::WriteBack() {
     }
 }
 
+void World::Deliver(EventStore& store) {
+    for (const PendingEvent& ev : store.events) {
+        Collider* lo = ev.lo.get();
+        Collider* hi = ev.hi.get();
+        if (!lo || !hi) continue;
+        if (ev.trigger) {
+            if (lo->isActiveAndEnabled() && hi->isActiveAndEnabled())
+                ForEachLiveComponent(lo->gameObject(), [hi](Component& c) { c.OnTriggerEnter(*hi); });
+            lo = ev.lo.get();
+            hi = ev.hi.get();
+            if (lo && hi && lo->isActiveAndEnabled() && hi->isActiveAndEnabled())
+                ForEachLiveComponent(hi->gameObject(), [lo](Component& c) { c.OnTriggerEnter(*lo); });
+            continue;
+        }
+        const ContactPoint* first = store.contacts.data() + ev.firstContact;
+        if (lo->isActiveAndEnabled() && hi->isActiveAndEnabled()) {
+            FillCollision(store.collision, *hi, first, ev.contactCount, false, ev.relativeForLo);
+            ForEachLiveComponent(lo->gameObject(), [&store](Component& c) { c.OnCollisionEnter(store.collision); });
+        }
+        lo = ev.lo.get();
+        hi = ev.hi.get();
+        if (lo && hi && lo->isActiveAndEnabled() && hi->isActiveAndEnabled()) {
+            FillCollision(store.collision, *lo, first, ev.contactCount, true, -ev.relativeForLo);
+            ForEachLiveComponent(hi->gameObject(), [&store](Component& c) { c.OnCollisionEnter(store.collision); });
+        }
+    }
+}
+
 void World::GatherContacts() {
     touches.clear();
     const int manifolds = dispatcher->getNumManifolds();
@@ -821,7 +822,11 @@ void World::GatherContacts() {
     }
     std::sort(touches.begin(), touches.end(), [](const Touch& a, const Touch& b) { return a.key < b.key; });
     current.clear();
-    std::vector<PendingEvent> events;
+    // The world's own store, unless a handler stepped the world from inside a delivery.
+    EventStore nested;
+    EventStore& store = delivering_ ? nested : events_;
+    store.events.clear();
+    store.contacts.clear();
     std::size_t prev = 0;
     for (std::size_t i = 0; i < touches.size();) {
         std::size_t end = i + 1;
@@ -831,23 +836,30 @@ void World::GatherContacts() {
         while (prev < previous.size() && previous[prev] < key) ++prev;
         const bool wasTouching = prev < previous.size() && previous[prev] == key;
         if (!wasTouching) {
-            PendingEvent ev;
+            PendingEvent& ev = store.events.emplace_back();
             ev.lo = touches[i].lo;
             ev.hi = touches[i].hi;
             ev.trigger = touches[i].lo->isTrigger() || touches[i].hi->isTrigger();
+            ev.firstContact = store.contacts.size();
+            ev.contactCount = 0;
             if (!ev.trigger) {
                 for (std::size_t k = i; k < end; ++k)
-                    ev.contactsForLo.push_back({touches[k].point, touches[k].normalOnHi, touches[k].distance,
-                                                touches[k].lo, touches[k].hi});
+                    store.contacts.push_back({touches[k].point, touches[k].normalOnHi, touches[k].distance,
+                                              touches[k].lo, touches[k].hi});
+                ev.contactCount = end - i;
                 const Vector3& p = touches[i].point;
                 ev.relativeForLo = VelocityAt(*touches[i].hiTag, p) - VelocityAt(*touches[i].loTag, p);
             }
-            events.push_back(std::move(ev));
         }
         i = end;
     }
     previous.swap(current);
-    if (!events.empty()) Deliver(events);
+    if (store.events.empty()) return;
+    ++delivering_;
+    Deliver(store);
+    --delivering_;
+    // Let go of the handles now rather than keep the colliders' life tokens until the next event.
+    for (PendingEvent& ev : store.events) ev.lo = ev.hi = {};
 }
 
 }  // namespace engine::physics_detail

@@ -9,6 +9,7 @@
 #include "engine/math/Math.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Joint.h"
+#include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
 
 class btBroadphaseInterface;
@@ -196,6 +197,22 @@ struct World : std::enable_shared_from_this<World> {
     std::vector<PairKey> current;
     std::vector<PairKey> previous;
 
+    // A step's begin events, copied before any handler can change the world. Kept between steps
+    // so a contact does not cost an allocation.
+    struct PendingEvent {
+        Ref<Collider> lo;
+        Ref<Collider> hi;
+        bool trigger = false;
+        std::size_t firstContact = 0;  // in the store's contacts, as seen from lo
+        std::size_t contactCount = 0;
+        Vector3 relativeForLo;
+    };
+    struct EventStore {
+        std::vector<PendingEvent> events;
+        std::vector<ContactPoint> contacts;
+        Collision collision;  // handed to the handlers, refilled for each
+    };
+
 private:
     void ResolveTopology();
     void Unplace(Collider& c);
@@ -212,6 +229,9 @@ private:
     void ReaddAll();
     void WriteBack();
     void GatherContacts();
+    void Deliver(EventStore& store);
+    EventStore events_;
+    int delivering_ = 0;
     void SnapshotVelocities(float step);
     Rigidbody* FindBody(const Collider& c) const;
     static void PreTick(btDynamicsWorld* world, float step);

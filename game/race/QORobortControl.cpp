@@ -27,13 +27,16 @@ const bool kReset = engine::StaticResets::Register([] {
 
 void QORobortControl::Start() {
     TLX_ActorControllerBase::Start();
+    // Room for a course's decision points up front, so passing one mid-race never grows it.
+    _completedDecisionPoints.reserve(64);
     CalculateMistakeRates();
     if (transparentMaterial && defaultMaterial) transparentMaterial->SetMainTexture(defaultMaterial->mainTexture());
     if (auto* relay = ColliderListener.get())
         triggerToken_ = relay->onTriggerEnter.Add([this](engine::Collider& other) { OnDecisionTrigger(other); });
     stageToken_ = onStageCompleted.Add([this](qo_stage*) {
         CalculateMistakeRates();
-        engine::Log::Log("Ai Mistake Rate = " + std::to_string(_aiMistakeRate) + ", Default Mistake Rate = " +
+        if (engine::Log::Filter() <= engine::LogLevel::Log)  // built only when someone reads it
+            engine::Log::Log("Ai Mistake Rate = " + std::to_string(_aiMistakeRate) + ", Default Mistake Rate = " +
                          std::to_string(DefaultAiMistakeRate) + ", MinAiMistakeRate = " + std::to_string(MinAiMistakeRate));
     });
     if (GamePlayManager* race = GamePlayManager::Instance.get()) {
@@ -235,7 +238,15 @@ std::vector<engine::MeshRenderer*> QORobortControl::ShirtRenderers() const {
 void QORobortControl::SetOpacity(float value) {
     const auto& use = value < 1 ? transparentMaterial : defaultMaterial;
     if (!use) return;
-    for (engine::MeshRenderer* r : ShirtRenderers()) r->SetSharedMaterial(use);
+    // Straight over the model's renderers: a see-through change comes with every stage change.
+    const TLX_CharacterBase* model = SelectedCharacter.get();
+    if (!model) return;
+    for (const auto& ref : model->renderers) {
+        engine::MeshRenderer* r = ref.get();
+        if (!r) continue;
+        const auto& m = r->sharedMaterial();
+        if (m && (m == defaultMaterial || m == transparentMaterial)) r->SetSharedMaterial(use);
+    }
 }
 
 int QORobortControl::GetRandomize() {

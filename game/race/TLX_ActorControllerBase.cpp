@@ -47,7 +47,7 @@ void TLX_ActorControllerBase::OnDestroy() {
     }
 }
 
-void TLX_ActorControllerBase::Later(float seconds, std::function<void()> fn) {
+void TLX_ActorControllerBase::Later(float seconds, engine::Callback<void()> fn) {
     if (TLX_BasicCoroutineHandler* h = TLX_BasicCoroutineHandler::Instance.get()) {
         h->WaitForSeconds(seconds, std::move(fn));
         return;
@@ -55,7 +55,7 @@ void TLX_ActorControllerBase::Later(float seconds, std::function<void()> fn) {
     if (gameObject()->activeInHierarchy()) StartCoroutine(DelayedCall(seconds, std::move(fn)));
 }
 
-void TLX_ActorControllerBase::AtEndOfFrame(std::function<void()> fn) {
+void TLX_ActorControllerBase::AtEndOfFrame(engine::Callback<void()> fn) {
     if (TLX_BasicCoroutineHandler* h = TLX_BasicCoroutineHandler::Instance.get()) {
         h->WaitForEndOfFrame(std::move(fn));
         return;
@@ -64,7 +64,7 @@ void TLX_ActorControllerBase::AtEndOfFrame(std::function<void()> fn) {
     fn();
 }
 
-engine::Routine TLX_ActorControllerBase::DelayedCall(float seconds, std::function<void()> fn) {
+engine::Routine TLX_ActorControllerBase::DelayedCall(float seconds, engine::Callback<void()> fn) {
     co_await engine::WaitSeconds(seconds);
     fn();
 }

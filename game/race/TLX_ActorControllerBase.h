@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Callback.h"
 #include "engine/core/Engine.h"
 #include "game/course/qo_stage.h"
 
@@ -114,14 +115,14 @@ protected:
     void ApplyStageOpacity();
     // After `seconds` of game time through the scheduler (own routine without one); skipped
     // when this racer is gone by then.
-    void Later(float seconds, std::function<void()> fn);
-    void AtEndOfFrame(std::function<void()> fn);
+    void Later(float seconds, engine::Callback<void()> fn);
+    void AtEndOfFrame(engine::Callback<void()> fn);
 
 private:
     void OnObstacleHit(const engine::Collision& collision);
     void OnTrigger(engine::Collider& other);
     void PlaceAtStageStart();
-    engine::Routine DelayedCall(float seconds, std::function<void()> fn);
+    engine::Routine DelayedCall(float seconds, engine::Callback<void()> fn);
     int collisionToken_ = 0;
     int triggerToken_ = 0;
 };

@@ -12,21 +12,26 @@ void ColliderBridge::AddListener(ColliderListener* listener) {
         engine::Log::Warning("ColliderBridge on '" + gameObject()->name + "': AddListener got no listener; ignored");
         return;
     }
-    std::erase_if(_listeners, [](const engine::Ref<ColliderListener>& l) { return !l; });
+    if (raising_ == 0) std::erase_if(_listeners, [](const engine::Ref<ColliderListener>& l) { return !l; });
     if (std::find(_listeners.begin(), _listeners.end(), listener) == _listeners.end()) _listeners.emplace_back(listener);
 }
 
+// A handler may add listeners (they wait for the next enter) or destroy them (their handles read
+// null): the walk covers the listeners there were when it began, and nothing is erased meanwhile.
 void ColliderBridge::OnCollisionEnter(const engine::Collision& collision) {
-    // A copy: a handler may add listeners or destroy them while this runs.
-    const std::vector<engine::Ref<ColliderListener>> listeners = _listeners;
-    for (const auto& l : listeners)
-        if (ColliderListener* listener = l.get()) listener->onCollisionEnter.Raise(collision);
+    ++raising_;
+    const std::size_t count = _listeners.size();
+    for (std::size_t i = 0; i < count; ++i)
+        if (ColliderListener* listener = _listeners[i].get()) listener->onCollisionEnter.Raise(collision);
+    --raising_;
 }
 
 void ColliderBridge::OnTriggerEnter(engine::Collider& other) {
-    const std::vector<engine::Ref<ColliderListener>> listeners = _listeners;
-    for (const auto& l : listeners)
-        if (ColliderListener* listener = l.get()) listener->onTriggerEnter.Raise(other);
+    ++raising_;
+    const std::size_t count = _listeners.size();
+    for (std::size_t i = 0; i < count; ++i)
+        if (ColliderListener* listener = _listeners[i].get()) listener->onTriggerEnter.Raise(other);
+    --raising_;
 }
 
 void ColliderListener::Awake() {

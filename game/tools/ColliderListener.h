@@ -24,6 +24,9 @@ public:
 
     void OnCollisionEnter(const engine::Collision& collision) override;
     void OnTriggerEnter(engine::Collider& other) override;
+
+private:
+    int raising_ = 0;  // enters being handed out; the list is not compacted meanwhile
 };
 
 class ColliderListener : public engine::Component {

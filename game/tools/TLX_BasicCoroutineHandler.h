@@ -3,11 +3,13 @@
 // next physics step, every frame for a while, or every frame while a condition holds.
 #include <functional>
 
+#include "engine/core/Callback.h"
 #include "engine/core/Engine.h"
 
 class TLX_BasicCoroutineHandler : public engine::Component {
 public:
-    using Callback = std::function<void()>;
+    // Kept inside the call: a delayed call is made every few frames and must not allocate.
+    using Callback = engine::Callback<void()>;
     using TLX_CustomUpdateDelegate = std::function<bool(float)>;
     using TLX_CustomWaitDelegate = std::function<bool()>;
     using ProgressCallback = std::function<void(float)>;
