@@ -1,8 +1,17 @@
 // One physics step of a race-sized scene: the road, animated hazards and three racers.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
+#include <memory>
 #include <vector>
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#pragma GCC diagnostic ignored "-Wunused-variable"
+#pragma GCC diagnostic ignored "-Wpedantic"
+#include <btBulletDynamicsCommon.h>
+#pragma GCC diagnostic pop
 
 #include "engine/core/Engine.h"
 #include "engine/physics/Collider.h"
@@ -12,6 +21,162 @@
 namespace {
 
 using namespace engine;
+
+// The race-sized scene: 60 road pieces, 10 hazards swung by code (kinematic bodies), three racers
+// whose roots code moves with a frozen dynamic body and capsule inside. `ScenePose` gives each
+// mover's and racer's pose at time t, so our world and the raw one move alike.
+constexpr int kRoad = 60, kMovers = 10, kRacers = 3;
+struct ScenePose {
+    static Vector3 Mover(int i, float t) {
+        return {2.5f * std::sin(2 * t + static_cast<float>(i)), 0.8f, 20.0f * static_cast<float>(i) + 5};
+    }
+    static Quaternion MoverTurn(int i, float t) { return Quaternion::Euler(0, 0, 40 * std::sin(2 * t + static_cast<float>(i))); }
+    static Vector3 Racer(int i, float t) { return {static_cast<float>(i) * 1.5f - 1.5f, 0, std::fmod(6 * t, 230.0f)}; }
+};
+
+// Our physics module over the scene.
+struct OurWorld {
+    Scene scene;
+    std::vector<GameObject*> movers, racers;
+    float t = 0;
+    OurWorld() {
+        Scene::SetCurrent(&scene);
+        for (int i = 0; i < kRoad; ++i) {
+            GameObject* road = scene.CreateGameObject("Road");
+            road->transform().SetPosition({0, -0.5f, 4.0f * static_cast<float>(i)});
+            road->AddComponent<BoxCollider>()->SetSize({6, 1, 4});
+        }
+        for (int i = 0; i < kMovers; ++i) {
+            GameObject* m = scene.CreateGameObject("Hammer");
+            m->AddComponent<BoxCollider>()->SetSize({1, 1, 1});
+            m->AddComponent<Rigidbody>()->SetIsKinematic(true);
+            movers.push_back(m);
+        }
+        for (int i = 0; i < kRacers; ++i) {
+            GameObject* root = scene.CreateGameObject("Racer");
+            GameObject* model = scene.CreateGameObject("Model", &root->transform());
+            auto* rb = model->AddComponent<Rigidbody>();
+            rb->SetUseGravity(false);
+            rb->SetConstraints(RigidbodyConstraints::FreezeAll);
+            model->AddComponent<CapsuleCollider>()->SetCenter({0, 1, 0});
+            racers.push_back(root);
+        }
+    }
+    void Step() {
+        t += 0.02f;
+        for (int i = 0; i < kMovers; ++i)
+            movers[static_cast<std::size_t>(i)]->transform().SetPositionAndRotation(ScenePose::Mover(i, t), ScenePose::MoverTurn(i, t));
+        for (int i = 0; i < kRacers; ++i) racers[static_cast<std::size_t>(i)]->transform().SetPosition(ScenePose::Racer(i, t));
+        Physics::Simulate(0.02f);
+    }
+};
+
+// The same scene straight in Bullet with the settings our world uses: a box per road piece, a
+// kinematic compound per hammer, a frozen dynamic compound with a capsule per racer.
+struct RawWorld {
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    std::vector<std::unique_ptr<btCollisionShape>> shapes;
+    std::vector<std::unique_ptr<btRigidBody>> objects;
+    std::vector<btRigidBody*> movers, racers;
+    float t = 0;
+    static btTransform Pose(const Vector3& p, const Quaternion& q) {
+        return btTransform(btQuaternion(q.x, q.y, q.z, q.w), btVector3(p.x, p.y, p.z));
+    }
+    btRigidBody* Add(btCollisionShape* shape, float mass, const btTransform& pose) {
+        shapes.emplace_back(shape);
+        btVector3 inertia(0, 0, 0);
+        if (mass > 0) shape->calculateLocalInertia(mass, inertia);
+        btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape, inertia);
+        info.m_startWorldTransform = pose;
+        objects.push_back(std::make_unique<btRigidBody>(info));
+        return objects.back().get();
+    }
+    btCompoundShape* Compound(btCollisionShape* child, const btVector3& offset) {
+        shapes.emplace_back(child);
+        auto* c = new btCompoundShape(false, 1);
+        c->addChildShape(btTransform(btQuaternion::getIdentity(), offset), child);
+        return c;
+    }
+    RawWorld() {
+        world.setForceUpdateAllAabbs(false);
+        world.setGravity(btVector3(0, -9.81f, 0));
+        for (int i = 0; i < kRoad; ++i)
+            world.addRigidBody(Add(new btBoxShape(btVector3(3, 0.5f, 2)), 0, Pose({0, -0.5f, 4.0f * static_cast<float>(i)}, Quaternion::identity())));
+        for (int i = 0; i < kMovers; ++i) {
+            btRigidBody* b = Add(Compound(new btBoxShape(btVector3(0.5f, 0.5f, 0.5f)), btVector3(0, 0, 0)), 0,
+                                 Pose(ScenePose::Mover(i, 0), ScenePose::MoverTurn(i, 0)));
+            b->setCollisionFlags(b->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+            b->forceActivationState(DISABLE_DEACTIVATION);
+            world.addRigidBody(b);
+            movers.push_back(b);
+        }
+        for (int i = 0; i < kRacers; ++i) {
+            btRigidBody* b = Add(Compound(new btCapsuleShape(0.5f, 1.0f), btVector3(0, 1, 0)), 1, Pose(ScenePose::Racer(i, 0), Quaternion::identity()));
+            b->setLinearFactor(btVector3(0, 0, 0));
+            b->setAngularFactor(btVector3(0, 0, 0));
+            b->setSleepingThresholds(0.1f, 0.1f);
+            b->setFlags(b->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+            world.addRigidBody(b);
+            b->setGravity(btVector3(0, 0, 0));
+            racers.push_back(b);
+        }
+    }
+    ~RawWorld() {
+        for (auto& o : objects) world.removeRigidBody(o.get());
+    }
+    void Step() {
+        t += 0.02f;
+        for (int i = 0; i < kMovers; ++i)
+            movers[static_cast<std::size_t>(i)]->setWorldTransform(Pose(ScenePose::Mover(i, t), ScenePose::MoverTurn(i, t)));
+        for (int i = 0; i < kRacers; ++i) {
+            btRigidBody* b = racers[static_cast<std::size_t>(i)];
+            b->setCenterOfMassTransform(Pose(ScenePose::Racer(i, t), Quaternion::identity()));
+            b->activate(true);
+        }
+        world.stepSimulation(0.02f, 0, 0.02f);
+    }
+};
+
+// Our step and Bullet's own step of the same scene, timed in turns within one run: the
+// counters give both and their ratio (the wrapper's share). The reported time is ours.
+void BM_PhysicsStepVersusRawBullet(benchmark::State& state) {
+    StaticResets::RunAll();
+    Time::Reset();
+    Physics::SetAutoSimulation(false);
+    {
+        OurWorld ours;
+        RawWorld raw;
+        for (int i = 0; i < 100; ++i) {  // past the first steps' placement work
+            ours.Step();
+            raw.Step();
+        }
+        using Clock = std::chrono::steady_clock;
+        double oursSeconds = 0, rawSeconds = 0;
+        for (auto _ : state) {
+            const auto a = Clock::now();
+            ours.Step();
+            const auto b = Clock::now();
+            raw.Step();
+            const auto c = Clock::now();
+            const double o = std::chrono::duration<double>(b - a).count();
+            oursSeconds += o;
+            rawSeconds += std::chrono::duration<double>(c - b).count();
+            state.SetIterationTime(o);
+        }
+        const double n = static_cast<double>(std::max<std::int64_t>(1, state.iterations()));
+        state.counters["ours_us"] = oursSeconds / n * 1e6;
+        state.counters["raw_us"] = rawSeconds / n * 1e6;
+        state.counters["ratio"] = rawSeconds > 0 ? oursSeconds / rawSeconds : 0;
+        if (raw.world.getNumCollisionObjects() != kRoad + kMovers + kRacers || raw.world.getDispatcher()->getNumManifolds() == 0)
+            state.SkipWithError("the raw world is not the scene: objects missing or nothing touching");
+    }
+    Physics::Reset();
+}
+BENCHMARK(BM_PhysicsStepVersusRawBullet)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 void BM_PhysicsStepRaceScene(benchmark::State& state) {
     StaticResets::RunAll();

@@ -61,6 +61,13 @@ public:
     // Whether a call reached the base OnAnimatorMove, so the component takes no root motion.
     bool TakesNoAnimatorMove() const { return (emptySteps_ & kNoAnimatorMove) != 0; }
 
+    // Which engine module's component this is (0: none), set by that module's component base so
+    // the module picks its own components off an object without a cast.
+    unsigned char moduleKind() const { return moduleKind_; }
+
+protected:
+    unsigned char moduleKind_ = 0;
+
 private:
     friend class GameObject;
     friend class Scene;

@@ -6,7 +6,10 @@ namespace engine {
 
 GameObject::GameObject(Scene* scene, std::string n) : name(std::move(n)), scene_(scene), transform_(this) {}
 
-GameObject::~GameObject() = default;
+GameObject::~GameObject() {
+    // A moved transform leaves its scene's list with its object.
+    if (transform_.queued_) std::erase(scene_->moved_, &transform_);
+}
 
 void GameObject::Attach(std::unique_ptr<Component> component) {
     Component* raw = component.get();

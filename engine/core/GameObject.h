@@ -23,7 +23,10 @@ public:
     std::string tag = "Untagged";
 
     int layer() const { return layer_; }
-    void SetLayer(int layer) { layer_ = layer < 0 ? 0 : (layer > 31 ? 31 : layer); }
+    void SetLayer(int layer) {
+        layer_ = layer < 0 ? 0 : (layer > 31 ? 31 : layer);
+        transform_.Touch();  // physics sorts the object into its new layer
+    }
     bool CompareTag(const std::string& t) const { return tag == t; }
 
     Transform& transform() { return transform_; }

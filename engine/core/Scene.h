@@ -83,6 +83,17 @@ public:
     FrameHooks hooks;
     RoutineRunner& routines() { return routines_; }
 
+    // Watched transforms (Transform::Watch) changed since the last drain, each once, in the order
+    // they changed; `fn(Transform&)` sees each, then the list is empty. A transform moved by `fn`
+    // goes on the next drain's list.
+    template <class F>
+    void DrainMovedTransforms(F&& fn) {
+        drained_.swap(moved_);
+        for (Transform* t : drained_) t->queued_ = false;
+        for (Transform* t : drained_) fn(*t);
+        drained_.clear();
+    }
+
 private:
     friend class GameObject;
     friend class Transform;
@@ -123,6 +134,8 @@ private:
     // something woke, was activated or enabled, or joined it.
     std::uint64_t scannedEpoch_ = ~std::uint64_t{0};
     std::size_t scannedPending_ = 0;
+    std::vector<Transform*> moved_;
+    std::vector<Transform*> drained_;
     std::vector<Ref<GameObject>> destroyObjects_;
     std::vector<Ref<Component>> destroyComponents_;
     RoutineRunner routines_;

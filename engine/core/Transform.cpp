@@ -8,10 +8,23 @@
 namespace engine {
 
 void Transform::MarkDirty() {
-    // A clean node has clean ancestors, so a dirty node's subtree is dirty already.
+    // A clean node has clean ancestors, so a dirty node's subtree is dirty already. A watched
+    // node that is dirty is still on the moved list: the drain reads its matrix, cleaning it.
     if (dirty_) return;
     dirty_ = true;
+    if (watched_) Touch();
     for (Transform* child : children_) child->MarkDirty();
+}
+
+void Transform::Watch() {
+    watched_ = true;
+    Touch();
+}
+
+void Transform::Touch() {
+    if (!watched_ || queued_) return;
+    queued_ = true;
+    gameObject_->scene().moved_.push_back(this);
 }
 
 void Transform::Refresh() const {

@@ -71,6 +71,15 @@ public:
     // A child by name, or a path of names separated by '/'.
     Transform* Find(std::string_view path) const;
 
+    // A module that mirrors this transform elsewhere (physics) watches it: from then on each
+    // change puts it once on its scene's list of moved transforms, which the module drains.
+    // Watching starts with the transform on the list. It never stops (the list stays bounded
+    // by the watched transforms; the drain skips what no longer concerns it).
+    void Watch();
+    bool watched() const { return watched_; }
+    // Puts a watched transform on the moved list without a move (its object changed layer).
+    void Touch();
+
 private:
     friend class GameObject;
     friend class Scene;
@@ -86,6 +95,8 @@ private:
     Vector3 localScale_{1, 1, 1};
 
     mutable bool dirty_ = true;
+    bool watched_ = false;
+    bool queued_ = false;  // on the scene's moved list
     mutable Matrix4x4 localToWorld_ = Matrix4x4::identity();
     mutable Quaternion worldRotation_ = Quaternion::identity();
 };

@@ -43,7 +43,7 @@ bool CheckFinite(bool ok, const Component& c, const char* what) {
 
 // ---- Rigidbody --------------------------------------------------------------------------------
 
-Rigidbody::Rigidbody() : state_(std::make_unique<BodyState>()) {}
+Rigidbody::Rigidbody() : state_(std::make_unique<BodyState>()) { moduleKind_ = physics_detail::kBodyKind; }
 
 Rigidbody::~Rigidbody() {
     if (state_->world) state_->world->RemoveBody(*this);
@@ -242,7 +242,7 @@ bool Rigidbody::IsSleeping() const {
 
 // ---- colliders --------------------------------------------------------------------------------
 
-Collider::Collider(Kind kind) : state_(std::make_unique<ColliderState>()), kind_(kind) {}
+Collider::Collider(Kind kind) : state_(std::make_unique<ColliderState>()), kind_(kind) { moduleKind_ = physics_detail::kColliderKind; }
 
 Collider::~Collider() {
     if (state_->world) state_->world->RemoveCollider(*this);

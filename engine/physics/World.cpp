@@ -197,6 +197,7 @@ void World::ApplyGravity() {
 // ---- registration ---------------------------------------------------------------------------
 
 void World::AddCollider(Collider& c) {
+    c.transform().Watch();
     ColliderState& s = *c.state_;
     s.index = static_cast<int>(colliders.size());
     colliders.push_back(&c);
@@ -223,6 +224,7 @@ void World::RemoveCollider(Collider& c) {
 }
 
 void World::AddBody(Rigidbody& rb) {
+    rb.transform().Watch();
     BodyState& s = *rb.state_;
     s.index = static_cast<int>(bodies.size());
     bodies.push_back(&rb);
@@ -578,39 +580,55 @@ void World::PrepareQuery() {
 void World::Sync(bool stepping, float step) {
     if (readdAll) ReaddAll();
     if (topologyDirty) ResolveTopology();
-    for (Rigidbody* rb : bodies) SyncBody(*rb, stepping, step);
-    for (Collider* c : colliders) SyncCollider(*c, stepping);
+    // Flags first: a MovePosition moves the transform, which the collection below then sees.
+    for (Rigidbody* rb : bodies) SyncBodyStep(*rb, stepping, step);
+    CollectMoved();
+    for (Rigidbody* rb : movedBodies_) SyncBodyPose(*rb, stepping);
+    for (Collider* c : movedColliders_) SyncCollider(*c, stepping);
     if (topologyDirty) ResolveTopology();
     if (stepping) SyncJoints(step);
 }
 
-void World::SyncBody(Rigidbody& rb, bool stepping, float step) {
+void World::CollectMoved() {
+    movedBodies_.clear();
+    movedColliders_.clear();
+    scene->DrainMovedTransforms([this](Transform& t) {
+        t.localToWorldMatrix();  // clean again, so its next change comes back on the list
+        for (const auto& owned : t.gameObject()->components()) {
+            Component* c = owned.get();
+            if (c->moduleKind() == kBodyKind) {
+                auto* rb = static_cast<Rigidbody*>(c);
+                const BodyState& s = *rb->state_;
+                if (s.world.get() == this && s.index >= 0) movedBodies_.push_back(rb);
+            } else if (c->moduleKind() == kColliderKind) {
+                auto* col = static_cast<Collider*>(c);
+                const ColliderState& s = *col->state_;
+                if (s.world.get() == this && s.index >= 0) movedColliders_.push_back(col);
+            }
+        }
+    });
+    // Movers that stood still count towards going static.
+    for (Collider* c : colliders)
+        if (c->state_->mover) movedColliders_.push_back(c);
+    auto byBody = [](const Rigidbody* a, const Rigidbody* b) { return a->state_->index < b->state_->index; };
+    auto byCollider = [](const Collider* a, const Collider* b) { return a->state_->index < b->state_->index; };
+    std::sort(movedBodies_.begin(), movedBodies_.end(), byBody);
+    movedBodies_.erase(std::unique(movedBodies_.begin(), movedBodies_.end()), movedBodies_.end());
+    std::sort(movedColliders_.begin(), movedColliders_.end(), byCollider);
+    movedColliders_.erase(std::unique(movedColliders_.begin(), movedColliders_.end()), movedColliders_.end());
+}
+
+void World::SyncBodyStep(Rigidbody& rb, bool stepping, float step) {
     BodyState& s = *rb.state_;
     btRigidBody* b = s.body;
     if (!b) return;
-    Transform& t = rb.transform();
     if (s.tag.layer != rb.gameObject()->layer()) ReconfigureBody(rb);
     if (s.hasMovePosition || s.hasMoveRotation) {
+        Transform& t = rb.transform();
         const Vector3 p = s.hasMovePosition ? s.movePosition : t.position();
         const Quaternion q = s.hasMoveRotation ? s.moveRotation : t.rotation();
         s.hasMovePosition = s.hasMoveRotation = false;
         t.SetPositionAndRotation(p, q);
-    }
-    const Matrix4x4& m = t.localToWorldMatrix();
-    if (!s.hasMatrix || !SameMatrix(m, s.lastMatrix)) {
-        s.lastMatrix = m;
-        s.hasMatrix = true;
-        const btTransform pose = PoseOf(t.position(), t.rotation());
-        if (s.isKinematic) {
-            // The backend turns the move into velocity at the step.
-            b->setWorldTransform(pose);
-        } else {
-            b->setCenterOfMassTransform(pose);
-            b->activate(true);
-        }
-        if (!stepping) dynamics->updateSingleAabb(b);
-        s.lastPosition = FromBt(b->getWorldTransform().getOrigin());
-        s.lastRotation = FromBt(b->getWorldTransform().getRotation());
     }
     if (!stepping || s.isKinematic) return;
     if (s.dampingStep != step) {
@@ -633,6 +651,28 @@ void World::SyncBody(Rigidbody& rb, bool stepping, float step) {
         b->setAngularVelocity(b->getAngularVelocity() + ToBt(s.angularAcceleration * step) * b->getAngularFactor());
     s.force = s.acceleration = s.torque = s.angularAcceleration = s.angularImpulse = Vector3::zero();
     b->activate(true);
+}
+
+void World::SyncBodyPose(Rigidbody& rb, bool stepping) {
+    BodyState& s = *rb.state_;
+    btRigidBody* b = s.body;
+    if (!b) return;
+    Transform& t = rb.transform();
+    const Matrix4x4& m = t.localToWorldMatrix();
+    if (s.hasMatrix && SameMatrix(m, s.lastMatrix)) return;
+    s.lastMatrix = m;
+    s.hasMatrix = true;
+    const btTransform pose = PoseOf(t.position(), t.rotation());
+    if (s.isKinematic) {
+        // The backend turns the move into velocity at the step.
+        b->setWorldTransform(pose);
+    } else {
+        b->setCenterOfMassTransform(pose);
+        b->activate(true);
+    }
+    if (!stepping) dynamics->updateSingleAabb(b);
+    s.lastPosition = FromBt(b->getWorldTransform().getOrigin());
+    s.lastRotation = FromBt(b->getWorldTransform().getRotation());
 }
 
 void World::SyncCollider(Collider& c, bool stepping) {

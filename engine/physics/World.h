@@ -32,6 +32,10 @@ class Scene;
 
 namespace physics_detail {
 
+// Component::moduleKind of the physics components.
+inline constexpr unsigned char kBodyKind = 1;
+inline constexpr unsigned char kColliderKind = 2;
+
 // What the world knows about one backend collision object (a body, or a collider standing alone).
 struct ObjectTag {
     Collider* single = nullptr;                 // a collider standing alone
@@ -221,7 +225,13 @@ private:
     void FreeShape(ColliderState& s);
     void MakeStandalone(Collider& c);
     void FreeStandalone(ColliderState& s);
-    void SyncBody(Rigidbody& rb, bool stepping, float step);
+    // Layer, MovePosition, damping and forces: flags, read for every body each step.
+    void SyncBodyStep(Rigidbody& rb, bool stepping, float step);
+    // The pose, pushed when the transform changed.
+    void SyncBodyPose(Rigidbody& rb, bool stepping);
+    // What moved since the last sync, in list order (as a walk over every object would meet it),
+    // plus the movers counting still steps.
+    void CollectMoved();
     void SyncCollider(Collider& c, bool stepping);
     void SyncJoints(float step);
     void BuildJoint(Joint& j);
@@ -232,6 +242,8 @@ private:
     void Deliver(EventStore& store);
     EventStore events_;
     int delivering_ = 0;
+    std::vector<Rigidbody*> movedBodies_;
+    std::vector<Collider*> movedColliders_;
     void SnapshotVelocities(float step);
     Rigidbody* FindBody(const Collider& c) const;
     static void PreTick(btDynamicsWorld* world, float step);
