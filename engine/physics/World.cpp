@@ -757,7 +757,8 @@ void World::SnapshotVelocities(float step) {
             s.hasStepPose = true;
         }
     }
-    for (Collider* c : colliders) {
+    // Every mover is on this step's list (the sync just went over them).
+    for (Collider* c : movedColliders_) {
         ColliderState& s = *c->state_;
         if (!s.object || !s.mover) continue;
         s.tag.linear = FromBt(s.object->getLinearVelocity());

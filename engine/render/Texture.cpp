@@ -52,7 +52,35 @@ std::shared_ptr<Texture> Texture::FromRGBA(int width, int height, const std::uin
     return std::make_shared<Texture>(width, height, std::move(px));
 }
 
+std::shared_ptr<Texture> Texture::Painted(int width, int height, Painter paint) {
+    auto t = std::make_shared<Texture>(1, 1, Color32{0, 0, 0, 0});
+    if (!SizeOk(width, height) || !paint) {
+        Log::Error("Texture: a painted texture of " + std::to_string(width) + "x" + std::to_string(height) +
+                   (paint ? "" : " without a painter") + " does not fit; using 1x1 magenta");
+        t->pixels_.assign(1, kMagenta);
+        return t;
+    }
+    t->width_ = width;
+    t->height_ = height;
+    t->pixels_.clear();
+    t->paint_ = std::move(paint);
+    return t;
+}
+
+void Texture::Paint() const {
+    Painter paint = std::move(paint_);
+    paint_ = nullptr;
+    pixels_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), Color32{0, 0, 0, 0});
+    paint(pixels_);
+    if (pixels_.size() != static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_)) {
+        Log::Error("Texture: its painter left " + std::to_string(pixels_.size()) + " pixels for " + std::to_string(width_) +
+                   "x" + std::to_string(height_) + "; it shows clear");
+        pixels_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), Color32{0, 0, 0, 0});
+    }
+}
+
 void Texture::SetPixel(int x, int y, Color32 c) {
+    EnsurePainted();
     if (x < 0 || y < 0 || x >= width_ || y >= height_ || pixels_.empty()) return;
     pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
             static_cast<std::size_t>(x)] = c;
@@ -60,6 +88,7 @@ void Texture::SetPixel(int x, int y, Color32 c) {
 }
 
 Color32 Texture::GetPixel(int x, int y) const {
+    EnsurePainted();
     if (pixels_.empty()) return {};
     x = std::clamp(x, 0, width_ - 1);
     y = std::clamp(y, 0, height_ - 1);
@@ -68,6 +97,7 @@ Color32 Texture::GetPixel(int x, int y) const {
 }
 
 void Texture::SetPixels(std::vector<Color32> pixels) {
+    EnsurePainted();
     if (pixels.size() != pixels_.size() || isRenderTexture()) {
         Log::Error("Texture: SetPixels with " + std::to_string(pixels.size()) + " pixels for a " +
                    std::to_string(width_) + "x" + std::to_string(height_) + " texture; ignored");

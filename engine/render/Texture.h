@@ -1,6 +1,7 @@
 #pragma once
 // Textures made at run time from RGBA pixels, and render targets a camera can draw into.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -27,10 +28,19 @@ class Texture {
 
     static std::shared_ptr<Texture> FromRGBA(int width, int height, const std::uint8_t* rgba,
                                              std::size_t byteCount);
+    // A texture whose pixels `paint` fills (width x height of them, bottom row first) the first
+    // time anything reads or writes them: headless runs never draw, so they never paint.
+    using Painter = std::function<void(std::vector<Color32>& pixels)>;
+    static std::shared_ptr<Texture> Painted(int width, int height, Painter paint);
+    // Whether the pixels exist yet (false for a painted texture nothing has read).
+    bool painted() const { return !paint_; }
 
     int width() const { return width_; }
     int height() const { return height_; }
-    const std::vector<Color32>& pixels() const { return pixels_; }
+    const std::vector<Color32>& pixels() const {
+        EnsurePainted();
+        return pixels_;
+    }
     // Out-of-range coordinates are ignored (Set) or clamped (Get).
     void SetPixel(int x, int y, Color32 c);
     Color32 GetPixel(int x, int y) const;
@@ -52,7 +62,12 @@ class Texture {
     std::uint64_t version_ = 1;
 
   private:
-    std::vector<Color32> pixels_;
+    void EnsurePainted() const {
+        if (paint_) Paint();
+    }
+    void Paint() const;
+    mutable std::vector<Color32> pixels_;
+    mutable Painter paint_;
     FilterMode filter_ = FilterMode::Bilinear;
     WrapMode wrap_ = WrapMode::Clamp;
     mutable GpuSlot gpu_;

@@ -193,45 +193,47 @@ std::shared_ptr<Texture> PaintMask(const CoverageMask& mask, const PictureStyle&
         Log::Warning("TextPicture: a picture of " + std::to_string(w) + " x " + std::to_string(h) + " is too big; a clear 1 x 1 one is used");
         return std::make_shared<Texture>(1, 1, Color32{0, 0, 0, 0});
     }
-    std::vector<float> cover(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0.0f);
-    for (int y = 0; y < mask.height; ++y)
-        for (int x = 0; x < mask.width; ++x)
-            cover[static_cast<std::size_t>((y + pad) * w + x + pad)] = Mathf::Clamp01(mask.At(x, y));
-    // The outline's reach: a round grow of the ink with a one-pixel soft rim.
-    std::vector<float> rim(cover);
-    if (outline > 0) {
-        const std::vector<float> dist = DistanceToInk(cover, w, h);
-        for (std::size_t i = 0; i < rim.size(); ++i) rim[i] = std::max(cover[i], Mathf::Clamp01(outline + 0.5f - dist[i]));
-    }
-    auto rimAt = [&](int x, int y) {
-        if (x < 0 || y < 0 || x >= w || y >= h) return 0.0f;
-        return rim[static_cast<std::size_t>(y * w + x)];
-    };
-    const int sx = static_cast<int>(std::lround(style.shadowOffset.x)), sy = static_cast<int>(std::lround(-style.shadowOffset.y));
-    std::vector<Color32> pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
-    for (int y = 0; y < h; ++y) {
-        const float t = Mathf::Clamp01(static_cast<float>(y - pad) / static_cast<float>(std::max(1, mask.height - 1)));
-        const Color fill = Color::Lerp(style.fillTop, style.fillBottom, t);
-        for (int x = 0; x < w; ++x) {
-            Color c{0, 0, 0, 0};
-            if (shadow) {
-                Color s = style.shadowColor;
-                s.a *= rimAt(x - sx, y - sy);
-                c = Over(s, c);
-            }
-            if (outline > 0) {
-                Color o = style.outlineColor;
-                o.a *= rimAt(x, y);
-                c = Over(o, c);
-            }
-            Color f = fill;
-            f.a *= cover[static_cast<std::size_t>(y * w + x)];
-            c = Over(f, c);
-            // Textures run from the bottom row up.
-            pixels[static_cast<std::size_t>((h - 1 - y) * w + x)] = Color32(c);
+    // Painted when first drawn: the countdown's numbers and the hearts are made at start-up,
+    // and a headless run never draws them.
+    return Texture::Painted(w, h, [mask, style, outline, shadow, pad, w, h](std::vector<Color32>& pixels) {
+        std::vector<float> cover(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0.0f);
+        for (int y = 0; y < mask.height; ++y)
+            for (int x = 0; x < mask.width; ++x)
+                cover[static_cast<std::size_t>((y + pad) * w + x + pad)] = Mathf::Clamp01(mask.At(x, y));
+        // The outline's reach: a round grow of the ink with a one-pixel soft rim.
+        std::vector<float> rim(cover);
+        if (outline > 0) {
+            const std::vector<float> dist = DistanceToInk(cover, w, h);
+            for (std::size_t i = 0; i < rim.size(); ++i) rim[i] = std::max(cover[i], Mathf::Clamp01(outline + 0.5f - dist[i]));
         }
-    }
-    return std::make_shared<Texture>(w, h, std::move(pixels));
+        auto rimAt = [&](int x, int y) {
+            if (x < 0 || y < 0 || x >= w || y >= h) return 0.0f;
+            return rim[static_cast<std::size_t>(y * w + x)];
+        };
+        const int sx = static_cast<int>(std::lround(style.shadowOffset.x)), sy = static_cast<int>(std::lround(-style.shadowOffset.y));
+        for (int y = 0; y < h; ++y) {
+            const float t = Mathf::Clamp01(static_cast<float>(y - pad) / static_cast<float>(std::max(1, mask.height - 1)));
+            const Color fill = Color::Lerp(style.fillTop, style.fillBottom, t);
+            for (int x = 0; x < w; ++x) {
+                Color c{0, 0, 0, 0};
+                if (shadow) {
+                    Color s = style.shadowColor;
+                    s.a *= rimAt(x - sx, y - sy);
+                    c = Over(s, c);
+                }
+                if (outline > 0) {
+                    Color o = style.outlineColor;
+                    o.a *= rimAt(x, y);
+                    c = Over(o, c);
+                }
+                Color f = fill;
+                f.a *= cover[static_cast<std::size_t>(y * w + x)];
+                c = Over(f, c);
+                // Textures run from the bottom row up.
+                pixels[static_cast<std::size_t>((h - 1 - y) * w + x)] = Color32(c);
+            }
+        }
+    });
 }
 
 }  // namespace engine

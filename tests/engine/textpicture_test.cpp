@@ -87,3 +87,33 @@ TEST(TextPicture, NothingToPaintGivesAClearPixel) {
 }
 
 }  // namespace
+
+namespace {
+
+// A picture is painted the first time its pixels are read, the same as if painted at once; a
+// broken painter leaves it clear rather than short.
+TEST(TextPicture, PaintsOnFirstReadOnly) {
+    const auto go = engine::PaintText("GO!", 200, Style());
+    EXPECT_FALSE(go->painted());
+    EXPECT_GT(go->width(), 0);
+    ExpectClearOutlineFill(*go);
+    EXPECT_TRUE(go->painted());
+    EXPECT_EQ(go->pixels().size(), static_cast<std::size_t>(go->width()) * static_cast<std::size_t>(go->height()));
+
+    int calls = 0;
+    const auto counted = engine::Texture::Painted(4, 2, [&calls](std::vector<Color32>& px) {
+        ++calls;
+        px[0] = {255, 0, 0, 255};
+    });
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(counted->GetPixel(0, 0).r, 255);
+    EXPECT_EQ(counted->GetPixel(3, 1).a, 0);
+    counted->SetPixel(1, 0, {0, 255, 0, 255});
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(counted->GetPixel(1, 0).g, 255);
+
+    const auto shrunk = engine::Texture::Painted(3, 3, [](std::vector<Color32>& px) { px.resize(2); });
+    EXPECT_EQ(shrunk->pixels().size(), 9u);
+}
+
+}  // namespace

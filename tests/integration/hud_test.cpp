@@ -94,6 +94,8 @@ TEST_F(RaceHud, CountDownShowsEachPictureGrowingThenStartsTheRace) {
         EXPECT_FLOAT_EQ(image().transform().localScale().x, 1.0f);
         const engine::Texture& first = *hud().countDownSprites[0];
         EXPECT_EQ(image().rectTransform()->sizeDelta, engine::Vector2(static_cast<float>(first.width()), static_cast<float>(first.height())));
+        // Headless draws nothing, so showing a picture never paints it.
+        for (const auto& picture : hud().countDownSprites) EXPECT_FALSE(picture->painted());
         EXPECT_EQ(hud().leaderboardGo->activeSelf(), !c.bonus);
         // Part of the HUD, so it is seen only while the HUD is.
         EXPECT_EQ(hud().leaderboardGo->GetComponentInParent<TLX_GamePlayUi>(), &hud());
