@@ -12,17 +12,17 @@ void Transform::MarkDirty() {
     // node that is dirty is still on the moved list: the drain reads its matrix, cleaning it.
     if (dirty_) return;
     dirty_ = true;
-    if (watched_) Touch();
+    if (watchers_ > 0) Touch();
     for (Transform* child : children_) child->MarkDirty();
 }
 
 void Transform::Watch() {
-    watched_ = true;
+    ++watchers_;
     Touch();
 }
 
 void Transform::Touch() {
-    if (!watched_ || queued_) return;
+    if (watchers_ == 0 || queued_) return;
     queued_ = true;
     gameObject_->scene().moved_.push_back(this);
 }

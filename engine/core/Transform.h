@@ -71,12 +71,15 @@ public:
     // A child by name, or a path of names separated by '/'.
     Transform* Find(std::string_view path) const;
 
-    // A module that mirrors this transform elsewhere (physics) watches it: from then on each
+    // A module that mirrors this transform elsewhere (physics) watches it: while watched, each
     // change puts it once on its scene's list of moved transforms, which the module drains.
-    // Watching starts with the transform on the list. It never stops (the list stays bounded
-    // by the watched transforms; the drain skips what no longer concerns it).
+    // Watching starts with the transform on the list. Counted: a body and colliders on one
+    // object each watch it; the last Unwatch stops it.
     void Watch();
-    bool watched() const { return watched_; }
+    void Unwatch() {
+        if (watchers_ > 0) --watchers_;
+    }
+    bool watched() const { return watchers_ > 0; }
     // Puts a watched transform on the moved list without a move (its object changed layer).
     void Touch();
 
@@ -95,7 +98,7 @@ private:
     Vector3 localScale_{1, 1, 1};
 
     mutable bool dirty_ = true;
-    bool watched_ = false;
+    unsigned short watchers_ = 0;
     bool queued_ = false;  // on the scene's moved list
     mutable Matrix4x4 localToWorld_ = Matrix4x4::identity();
     mutable Quaternion worldRotation_ = Quaternion::identity();

@@ -51,12 +51,14 @@ Rigidbody::~Rigidbody() {
 
 void Rigidbody::OnEnable() {
     state_->world = World::For(scene(), true);
+    transform().Watch();  // its moves reach the world from now on
     state_->world->AddBody(*this);
 }
 
 void Rigidbody::OnDisable() {
     if (!state_->world) return;
     state_->world->RemoveBody(*this);
+    transform().Unwatch();
     state_->world.reset();
 }
 
@@ -250,12 +252,14 @@ Collider::~Collider() {
 
 void Collider::OnEnable() {
     state_->world = World::For(scene(), true);
+    transform().Watch();
     state_->world->AddCollider(*this);
 }
 
 void Collider::OnDisable() {
     if (!state_->world) return;
     state_->world->RemoveCollider(*this);
+    transform().Unwatch();
     state_->world.reset();
 }
 

@@ -197,7 +197,6 @@ void World::ApplyGravity() {
 // ---- registration ---------------------------------------------------------------------------
 
 void World::AddCollider(Collider& c) {
-    c.transform().Watch();
     ColliderState& s = *c.state_;
     s.index = static_cast<int>(colliders.size());
     colliders.push_back(&c);
@@ -224,7 +223,6 @@ void World::RemoveCollider(Collider& c) {
 }
 
 void World::AddBody(Rigidbody& rb) {
-    rb.transform().Watch();
     BodyState& s = *rb.state_;
     s.index = static_cast<int>(bodies.size());
     bodies.push_back(&rb);
@@ -593,6 +591,7 @@ void World::CollectMoved() {
     movedBodies_.clear();
     movedColliders_.clear();
     scene->DrainMovedTransforms([this](Transform& t) {
+        if (!t.watched()) return;  // its physics components left the world meanwhile
         t.localToWorldMatrix();  // clean again, so its next change comes back on the list
         for (const auto& owned : t.gameObject()->components()) {
             Component* c = owned.get();
