@@ -633,3 +633,67 @@ TEST_F(PhysicsTest, BadInputIsLoggedAndSafe) {
 }
 
 }  // namespace
+
+namespace {
+
+// Scenery follows its transform however that changes: the world pushes what moved, found from
+// the transforms' change marks rather than a look at every object.
+TEST_F(PhysicsTest, SceneryFollowsEveryWayItsTransformChanges) {
+    struct Case {
+        const char* what;
+        std::function<void(GameObject* grand, GameObject* parent, GameObject* box, GameObject* other)> act;
+        Vector3 expect;  // where the box stands after
+    };
+    const Case cases[] = {
+        {"grandparent moved", [](GameObject* g, GameObject*, GameObject*, GameObject*) { g->transform().SetPosition({5, 0, 0}); }, {5, 0, 2}},
+        {"parent moved twice with a read and a step between",
+         [](GameObject*, GameObject* p, GameObject* b, GameObject*) {
+             p->transform().SetPosition({2, 0, 0});
+             (void)b->transform().position();  // someone reads it: clean again before the sync
+             Scene::Current()->Frame(kStep);
+             p->transform().SetPosition({-4, 0, 0});
+         },
+         {-4, 0, 2}},
+        {"moved while its collider is off",
+         [](GameObject*, GameObject*, GameObject* b, GameObject*) {
+             b->GetComponent<BoxCollider>()->SetEnabled(false);
+             b->transform().SetLocalPosition({3, 0, 0});
+             b->GetComponent<BoxCollider>()->SetEnabled(true);
+         },
+         {3, 0, 0}},
+        {"moved under another parent",
+         [](GameObject*, GameObject*, GameObject* b, GameObject* o) { b->transform().SetParent(&o->transform(), false); }, {-6, 0, 0}},
+        {"parent moved and turned half round",
+         [](GameObject*, GameObject* p, GameObject*, GameObject*) {
+             p->transform().SetPosition({3, 0, 0});
+             p->transform().SetRotation(Quaternion::Euler(0, 180, 0));
+         },
+         {3, 0, -2}},
+    };
+    const Vector3 down{0, -1, 0}, above{0, 5, 0};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scene local;
+        Scene::SetCurrent(&local);
+        GameObject* grand = local.CreateGameObject("Grand");
+        GameObject* parent = local.CreateGameObject("Parent", &grand->transform());
+        GameObject* box = local.CreateGameObject("Box", &parent->transform());
+        box->transform().SetLocalPosition({0, 0, 2});
+        box->AddComponent<BoxCollider>()->SetSize({1, 1, 1});
+        GameObject* other = local.CreateGameObject("Other");
+        other->transform().SetPosition({-6, 0, -2});
+        for (int i = 0; i < 3; ++i) local.Frame(kStep);
+        ASSERT_TRUE(Physics::Raycast(Vector3{0, 0, 2} + above, down, 10, ~0));
+        c.act(grand, parent, box, other);
+        local.Frame(kStep);
+        EXPECT_TRUE(Physics::Raycast(c.expect + above, down, 10, ~0));
+        EXPECT_FALSE(Physics::Raycast(Vector3{0, 0, 2} + above, down, 10, ~0)) << "still found where it was";
+        // And it keeps following: the next change is seen too.
+        box->transform().SetPosition(c.expect + Vector3{0, 0, 10});
+        local.Frame(kStep);
+        EXPECT_TRUE(Physics::Raycast(c.expect + Vector3{0, 0, 10} + above, down, 10, ~0));
+        EXPECT_FALSE(Physics::Raycast(c.expect + above, down, 10, ~0));
+    }
+}
+
+}  // namespace
