@@ -3,7 +3,7 @@
 // the level has more than one pin) must lose. One line per level, then a summary; exit code 0
 // when every level behaves as recorded.
 //
-//   dd_puzzle_check [--assets DIR] [--only FILE_NAME]
+//   dd_puzzle_check [--assets DIR] [--only FILE_NAME] [--verbose]   (--verbose: the game's log on stderr)
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -64,14 +64,17 @@ Puzzle::PuzzlePilot::State Play(engine::Application& app, int index, const std::
 
 int main(int argc, char** argv) {
     std::string assets, only;
+    bool verbose = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--assets" && i + 1 < argc) {
             assets = argv[++i];
+        } else if (a == "--verbose") {
+            verbose = true;
         } else if (a == "--only" && i + 1 < argc) {
             only = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: dd_puzzle_check [--assets DIR] [--only FILE_NAME]\n");
+            std::fprintf(stderr, "usage: dd_puzzle_check [--assets DIR] [--only FILE_NAME] [--verbose]\n");
             return 2;
         }
     }
@@ -86,11 +89,12 @@ int main(int argc, char** argv) {
         ao.seed = 1;
         ao.dataDir = dataDir;
         ao.assetDir = assets;
-        ao.quietStderr = true;
+        ao.quietStderr = !verbose;
         engine::Application app(ao);
         app.Boot([](engine::Scene& scene) { GameScene::BuildMainScene(scene); });
         for (int f = 0; f < 600 && !(GameManager::Instance && GameManager::Instance->gameInitialized()); ++f) app.Step();
         for (int f = 0; f < 30; ++f) app.Step();
+        if (verbose) engine::Log::SetFilter(engine::LogLevel::Log);  // the actors' own lines too
         GameManager_lp* manager = Puzzle::FindManager(app.scene());
         if (!manager || !manager->LevelList || manager->LevelList->empty()) {
             std::fprintf(stderr, "dd_puzzle_check: no puzzle level loaded\n");

@@ -3,6 +3,7 @@
 #include "engine/input/Input.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/platform/Vibration.h"
 #include "engine/prefs/PlayerPrefs.h"
 #include "engine/render/Camera.h"
@@ -93,6 +94,11 @@ void PinPullManager::OnDisable() {
 bool PinPullManager::PullPin(GameObject& pin) {
     if (!CurrentLevel || pin.tag != "Pin" || pin.destroyQueued() || pin.GetComponent<PinPull>()) return false;
     if (pin.transform().childCount() < 3) return false;
+    // Out of the structure at once: a pin sliding through what it held would throw it sideways
+    // (its end sweeps under it at 40 a second); it drops straight down instead.
+    Puzzle::SetCollidersEnabled(pin, false);
+    // Whatever rested on it may have gone to sleep; it must feel the pin go.
+    for (engine::Rigidbody* body : CurrentLevel->GetComponentsInChildren<engine::Rigidbody>()) body->WakeUp();
     auto* pull = pin.AddComponent<PinPull>();
     pull->to = pin.transform().GetChild(2)->position();
     Pin = engine::Ref<GameObject>(&pin);

@@ -14,6 +14,13 @@ using Puzzle::IsTag;
 
 namespace {
 bool Live(const GameObject* go) { return go && !go->destroyQueued() && go->activeInHierarchy(); }
+// The actor an object belongs to: its own, or its owner's for a part such as a figure's sight shape.
+template <class T>
+T* ActorOf(GameObject& go) {
+    if (auto* a = go.GetComponent<T>()) return a;
+    engine::Transform* parent = go.transform().parent();
+    return parent ? parent->gameObject()->GetComponent<T>() : nullptr;
+}
 // An object going at the end of this frame still counts for what it touched in this step.
 bool Present(const GameObject* go) { return go && go->activeInHierarchy(); }
 }  // namespace
@@ -124,6 +131,8 @@ void PlayerController_New::Update() {
 void PlayerController_New::OnContact(GameObject& other, bool byTrigger) {
     if (removed_) return;
     const std::string& tag = other.tag;
+    if (tag != "Pin" && tag != "Platform" && tag != "Untagged")
+        engine::Log::Log("Puzzle hero: touched " + other.name + " (" + tag + ")");
     if (tag == "Pin" || tag == "Platform") {
         // Only the reach turns it: the body also touches the floor it lands on.
         if (byTrigger && PingPongMovement) Puzzle::Face(transform(), Puzzle::FacingSign(transform()) > 0 ? -90.0f : 90.0f);
@@ -162,7 +171,7 @@ void PlayerController_New::OnContact(GameObject& other, bool byTrigger) {
         return;
     }
     if (tag == "Animal" || (tag == "Idle Spider" && !failed)) {
-        const auto* animal = other.GetComponent<AnimalEnemyController>();
+        auto* animal = other.GetComponent<AnimalEnemyController>();
         const bool deadAnimal = animal && animal->Death;
         if (TargetController* target = Target.get()) target->Reached = false;
         // A dead animal in the way does not kill, but the level is lost all the same.
@@ -177,6 +186,8 @@ void PlayerController_New::OnContact(GameObject& other, bool byTrigger) {
             Die();
         }
         failed = true;
+        // The animal hears of it even when this side's colliders went off first.
+        if (animal) animal->Touched(*gameObject());
     }
 }
 
@@ -229,8 +240,11 @@ void TargetController::OnContact(GameObject& other, bool) {
         Blow(other);
         Killed();
     } else if (tag == "Animal") {
-        const auto* animal = other.GetComponent<AnimalEnemyController>();
-        if (!(animal && animal->Death)) Killed();
+        auto* animal = other.GetComponent<AnimalEnemyController>();
+        if (!(animal && animal->Death)) {
+            Killed();
+            if (animal) animal->Touched(*gameObject());
+        }
     } else if (tag == "Idle Spider") {
         Killed();
     }
@@ -295,6 +309,7 @@ void AnimalEnemyController::Update() {
 void AnimalEnemyController::OnContact(GameObject& other, bool) {
     if (Death) return;
     const std::string& tag = other.tag;
+    if (tag != "Platform" && tag != "Pin") engine::Log::Log("Puzzle animal: touched " + other.name + " (" + tag + ")");
     Puzzle::PuzzleAnimator* anim = animator.get();
     auto faceIt = [&] { Puzzle::Face(transform(), other.transform().position().x < transform().position().x ? -90.0f : 90.0f); };
     if (tag == "Fire") {
@@ -306,14 +321,16 @@ void AnimalEnemyController::OnContact(GameObject& other, bool) {
         Kill();
     } else if (tag == "Player" || tag == "Target") {
         if (attacking_) return;
+        attacking_ = true;
         faceIt();
         running_ = false;
-        attacking_ = true;
         if (anim) {
             anim->SetBool(Anim::Run, false);
             anim->SetBool(Anim::Attack, true);
         }
         Puzzle::Freeze(*gameObject());
+        // The victim hears of it even when this side's colliders went off first.
+        if (auto* victim = ActorOf<PuzzleContactActor>(other)) victim->Touched(*gameObject());
     } else if (tag == "Idle Spider") {
         faceIt();
         if (anim) anim->SetBool(Anim::Attack, true);
@@ -355,6 +372,8 @@ void IdleSpider::OnContact(GameObject& other, bool) {
         if (anim) anim->SetBool(Anim::Death, true);
         obstacle = engine::Ref<GameObject>(&other);
         Death = true;
+        // With this side's collider off first, the bomb would not hear of the meeting.
+        if (auto* bomb = other.GetComponent<BombController>()) bomb->Touched(*gameObject());
     } else if (tag == "Animal") {
         scene().Destroy(gameObject());
     } else if (tag == "Player" || tag == "Target") {
@@ -444,6 +463,7 @@ void BombController::Explode() {
 void BombController::OnContact(GameObject& other, bool) {
     if (exploded) return;
     const std::string& tag = other.tag;
+    if (tag != "Platform" && tag != "Pin") engine::Log::Log("Puzzle bomb: touched " + other.name + " (" + tag + ")");
     if (tag == "Obstacle" || tag == "Idle Spider" || tag == "Fire") {
         Explode();
         scene().Destroy(&other);
@@ -452,8 +472,11 @@ void BombController::OnContact(GameObject& other, bool) {
     } else if (tag == "Player") {
         // A hero still in play blows the bomb up itself (and dies); one that is not just
         // takes it away.
-        const auto* hero = other.GetComponent<PlayerController_New>();
-        if (hero && !hero->removed()) return;
+        auto* hero = ActorOf<PlayerController_New>(other);
+        if (hero && !hero->removed()) {
+            hero->Touched(*gameObject());
+            return;
+        }
         exploded = true;
         scene().Destroy(gameObject());
     }

@@ -19,6 +19,9 @@ class TargetController;
 // Something every actor does with what it touches, whether the pair is solid or a trigger.
 class PuzzleContactActor : public engine::Component {
 public:
+    // Tells this actor it touched `other`, for a toucher that leaves the contact at once
+    // (its colliders go off before this side hears of it).
+    void Touched(engine::GameObject& other) { OnContact(other, false); }
     void OnTriggerEnter(engine::Collider& other) override;
     void OnCollisionEnter(const engine::Collision& collision) override;
 

@@ -106,7 +106,9 @@ void PuzzleAutopilot::Update() {
             }
             templateIndex_ = manager->currentIndex();
             file_ = std::filesystem::path(level->file).filename().string();
-            pilot_ = std::make_unique<Puzzle::PuzzlePilot>(*manager, losing ? level->losingOrder : level->winningOrder);
+            // A level with one way to play has no losing order: it is played to its win.
+            expectWin_ = !losing || level->losingOrder.empty();
+            pilot_ = std::make_unique<Puzzle::PuzzlePilot>(*manager, expectWin_ ? level->winningOrder : level->losingOrder);
             since_ = now;
         }
         if (!shotLevel_ && now - since_ >= kLevelShotAfter) {
@@ -143,7 +145,7 @@ void PuzzleAutopilot::Update() {
         }
         ++played_;
         won ? ++won_ : ++lost_;
-        if (won == losing) failedAny_ = true;
+        if (won != expectWin_) failedAny_ = true;
         std::printf("{\"level\":%d,\"template\":%d,\"file\":\"%s\",\"result\":\"%s\",\"coins_before\":%d,\"coins_after\":%d}\n",
                     levelNumber_, templateIndex_, Escaped(file_).c_str(), won ? "won" : "lost", coinsBefore_,
                     gm ? gm->GoldCount() : 0);

@@ -32,6 +32,7 @@ private:
     bool tapping_ = false;
     engine::Vector2 tapAt_;
     bool failedAny_ = false;
+    bool expectWin_ = true;
     bool shotLevel_ = false, shotResult_ = false;
     std::unique_ptr<Puzzle::PuzzlePilot> pilot_;
 };
