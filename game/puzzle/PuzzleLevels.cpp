@@ -283,17 +283,17 @@ Builder Fire(FieldReader& f, ShapeInfo& s) {
         flames->transform().SetLocalPosition({0, h * 0.5f, -0.75f});
         flames->transform().SetLocalRotation(engine::Quaternion::Euler(-90, 0, 0));
         auto* ps = flames->AddComponent<engine::ParticleSystem>();
-        ps->emissionRate = 6.0f * w;
-        ps->maxParticles = 40;
+        ps->emissionRate = 12.0f * w;
+        ps->maxParticles = 60;
         ps->coneAngle = 12;
         ps->shapeRadius = w * 0.45f;
         ps->startSpeedMin = 0.6f;
         ps->startSpeedMax = 1.4f;
         ps->startLifetimeMin = 0.4f;
         ps->startLifetimeMax = 0.8f;
-        ps->startSizeMin = 0.25f;
-        ps->startSizeMax = 0.45f;
-        ps->sizeAtEnd = 0.2f;
+        ps->startSizeMin = 0.4f;
+        ps->startSizeMax = 0.7f;
+        ps->sizeAtEnd = 0.25f;
         ps->colorOverLifetime = {{0.0f, {1.0f, 0.9f, 0.3f, 1}}, {0.6f, {1.0f, 0.4f, 0.05f, 0.9f}}, {1.0f, {0.8f, 0.1f, 0.0f, 0}}};
     };
 }
@@ -370,12 +370,12 @@ Builder Arrow(FieldReader& f, ShapeInfo& s) {
         GameObject* go = Node(ctx, "Arrow", "Obstacle", kActorLayer, x, y);
         Face(go->transform(), Yaw(facing));
         Box(*go, {}, {0.2f, 0.2f, 1.0f}, true);
-        GameObject* shaft = Part(*go, "Shaft", Rod(), {}, {0.08f, 0.9f, 0.08f}, {0.55f, 0.36f, 0.18f, 1}, kActorLayer);
+        GameObject* shaft = Part(*go, "Shaft", Rod(), {}, {0.12f, 1.0f, 0.12f}, {0.55f, 0.36f, 0.18f, 1}, kActorLayer);
         shaft->transform().SetLocalRotation(engine::Quaternion::Euler(90, 0, 0));
-        Part(*go, "Tip", Cube(), {0, 0, 0.5f}, {0.12f, 0.22f, 0.22f}, {0.75f, 0.78f, 0.82f, 1}, kActorLayer)
+        Part(*go, "Tip", Cube(), {0, 0, 0.52f}, {0.16f, 0.3f, 0.3f}, {0.75f, 0.78f, 0.82f, 1}, kActorLayer)
             ->transform()
             .SetLocalRotation(engine::Quaternion::Euler(45, 0, 0));
-        Part(*go, "Feather", Cube(), {0, 0, -0.45f}, {0.04f, 0.28f, 0.2f}, {0.95f, 0.25f, 0.25f, 1}, kActorLayer);
+        Part(*go, "Feather", Cube(), {0, 0, -0.45f}, {0.05f, 0.4f, 0.26f}, {0.95f, 0.25f, 0.25f, 1}, kActorLayer);
         go->AddComponent<ArrowController>();
     };
 }

@@ -124,8 +124,8 @@ GameManager_lp* BuildPuzzle(engine::Scene& scene, GameManager& gm, GameObject& c
     OnClick(homeButton, [](GameManager_lp& m) { m.Leave(); });
 
     RectTransform* hint = Object("PuzzleHint", root);
-    hint->SetPoint({0.5f, 0}, {0, 70}, {1000, 120});
-    engine::Text* hintText = Label(hint->transform(), "TAP THE PINS TO PULL THEM", 58);
+    hint->SetPoint({0.5f, 0}, {0, 30}, {1000, 100});
+    engine::Text* hintText = Label(hint->transform(), "TAP THE PINS TO PULL THEM", 50);
     hintText->outline = true;
     hintText->outlineThickness = 6;
     hintText->bestFit = true;
