@@ -37,6 +37,20 @@ Vector3 Camera::WorldToScreenPoint(const Vector3& world, int pixelWidth, int pix
     return {v.x * static_cast<float>(pixelWidth), v.y * static_cast<float>(pixelHeight), v.z};
 }
 
+Camera::Ray Camera::ViewportPointToRay(const Vector2& viewport) const {
+    const Transform& t = transform();
+    const float fov = Mathf::Clamp(fieldOfView, 1.0f, 179.0f);
+    const float halfHeight = Mathf::Tan(fov * 0.5f * Mathf::Deg2Rad);
+    const Vector3 local((viewport.x * 2.0f - 1.0f) * halfHeight * aspect_, (viewport.y * 2.0f - 1.0f) * halfHeight, 1.0f);
+    return {t.position(), (t.rotation() * local).normalized()};
+}
+
+Camera::Ray Camera::ScreenPointToRay(const Vector2& screen, int pixelWidth, int pixelHeight) const {
+    const float w = pixelWidth > 0 ? static_cast<float>(pixelWidth) : 1.0f;
+    const float h = pixelHeight > 0 ? static_cast<float>(pixelHeight) : 1.0f;
+    return ViewportPointToRay({screen.x / w, screen.y / h});
+}
+
 Camera* Camera::main() {
     Scene* scene = Scene::Current();
     if (!scene) return nullptr;

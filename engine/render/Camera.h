@@ -34,6 +34,14 @@ class Camera : public Component {
     Vector3 WorldToViewportPoint(const Vector3& world) const;
     // Pixels from the bottom left for a target of the given size.
     Vector3 WorldToScreenPoint(const Vector3& world, int pixelWidth, int pixelHeight) const;
+    // The ray from the eye through a viewport point (x, y in 0..1 from the bottom left).
+    struct Ray {
+        Vector3 origin;
+        Vector3 direction;  // unit length
+    };
+    Ray ViewportPointToRay(const Vector2& viewport) const;
+    // The same for pixels from the bottom left of a target of the given size.
+    Ray ScreenPointToRay(const Vector2& screen, int pixelWidth, int pixelHeight) const;
 
     // The enabled camera tagged "MainCamera", else the first enabled camera; null if none.
     static Camera* main();

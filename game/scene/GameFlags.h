@@ -15,6 +15,9 @@ inline std::vector<engine::GameFlag> GameFlags() {
         {"--races", "N", "how many races --autoplay plays (default 1)"},
         {"--autoplay-idle", "", "with --autoplay: the runner never runs, so every race is lost"},
         {"--autoplay-shots", "DIR", "with --autoplay and --offscreen: write the screens as PNGs into DIR as they come up"},
+        {"--puzzle", "N", "play N pin-pull puzzle levels with their recorded pin orders and print one JSON line per level and a summary (use with --headless)"},
+        {"--puzzle-losing", "", "with --puzzle: pull the pins in each level's recorded losing order instead"},
+        {"--puzzle-shots", "DIR", "with --puzzle and --offscreen: write each level and the first won and lost panels as PNGs into DIR"},
         {"--race-view", "ID@D", "a course of stage ID with the runner standing D units into it, seen by the race camera (with --offscreen --screenshot)"},
     };
 }

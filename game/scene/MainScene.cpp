@@ -14,6 +14,7 @@
 #include "game/course/LevelManager.h"
 #include "game/course/StageLibrary.h"
 #include "game/scene/CourseInspector.h"
+#include "game/puzzle/PuzzleLaunch.h"
 #include "game/scene/Effects.h"
 #include "game/scene/Racers.h"
 #include "game/scene/Showcase.h"
@@ -89,6 +90,7 @@ void BuildMainScene(engine::Scene& scene, const engine::AppOptions* options) {
         BuildRacers(scene, *gpm, world.camera);
         GameUI::BuildScreens(scene, {world.camera});
         GameUI::BuildLoadingPanel(scene);
+        Puzzle::BuildPuzzleAndPilot(scene, *gm, *city2, options);
         if (options && options->Has("--race-view")) {
             const std::string text = options->Get("--race-view");
             const auto at = text.find('@');

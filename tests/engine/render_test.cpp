@@ -698,3 +698,24 @@ TEST(OffscreenShowcase, PictureIsNotBlankAndSavesAsPng) {
 }
 
 }  // namespace
+
+TEST(CameraRay, ThroughAScreenPointAndBackToIt) {
+    engine::Scene scene;
+    engine::GameObject* go = scene.CreateGameObject("Cam");
+    go->transform().SetPosition({3, 2, -10});
+    go->transform().SetRotation(engine::Quaternion::Euler(10, 25, 0));
+    auto* cam = go->AddComponent<Camera>();
+    cam->fieldOfView = 50;
+    cam->SetAspect(540.0f / 960.0f);
+    // The middle of the screen looks straight ahead.
+    const auto mid = cam->ScreenPointToRay({270, 480}, 540, 960);
+    EXPECT_NEAR((mid.direction - go->transform().forward()).magnitude(), 0.0f, 1e-5f);
+    EXPECT_EQ(mid.origin, Vector3(3, 2, -10));
+    for (const engine::Vector2 px : {engine::Vector2{0, 0}, engine::Vector2{540, 960}, engine::Vector2{100, 800}}) {
+        const auto ray = cam->ScreenPointToRay(px, 540, 960);
+        EXPECT_NEAR(ray.direction.magnitude(), 1.0f, 1e-5f);
+        const Vector3 back = cam->WorldToScreenPoint(ray.origin + ray.direction * 7.0f, 540, 960);
+        EXPECT_NEAR(back.x, px.x, 0.05f);
+        EXPECT_NEAR(back.y, px.y, 0.05f);
+    }
+}
