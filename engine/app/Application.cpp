@@ -21,6 +21,7 @@
 #include "engine/prefs/PlayerPrefs.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/render/Renderer.h"
+#include "engine/services/Completions.h"
 
 namespace engine {
 namespace {
@@ -194,6 +195,7 @@ bool Application::Boot(const SceneBuilder& build) {
     scene_->hooks.pollInput += [this] {
         if (window_ && !window_->PollEvents()) Quit(0);
         EventQueue::BeginFrame();
+        services::Completions::Drain();
     };
     scene_->hooks.render += [this] { RenderFrame(); };
     scene_->hooks.flush += [] { PlayerPrefs::Flush(); };

@@ -15,6 +15,12 @@ inline std::vector<engine::GameFlag> GameFlags() {
         {"--races", "N", "how many races --autoplay plays (default 1)"},
         {"--autoplay-idle", "", "with --autoplay: the runner never runs, so every race is lost"},
         {"--autoplay-shots", "DIR", "with --autoplay and --offscreen: write the screens as PNGs into DIR as they come up"},
+        {"--remote-config", "FILE|URL", "read the remote configuration from this file or http(s) address"},
+        {"--referrer", "TEXT", "the install referrer the store reports for this installation"},
+        {"--ads-no-fill", "", "the test-ads networks never fill a request"},
+        {"--ads-latency", "S", "seconds the test-ads networks take to load an ad (default 1)"},
+        {"--ads-fill-rate", "R", "chance from 0 to 1 that a test ad loads (default 1)"},
+        {"--no-daily-reward", "", "the daily-reward popup stays away"},
         {"--race-view", "ID@D", "a course of stage ID with the runner standing D units into it, seen by the race camera (with --offscreen --screenshot)"},
     };
 }
