@@ -239,7 +239,7 @@ void DesktopReview::RequestReviewFlow(std::function<void(std::optional<int>, con
 }
 
 void DesktopReview::LaunchReviewFlow(int /*ticket*/, std::function<void()> finished) {
-    if (Services::ratingCard) {
+    if (showCard_ && Services::ratingCard) {
         Services::ratingCard([finished] { Completions::Post(finished); });
         return;
     }

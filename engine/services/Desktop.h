@@ -86,10 +86,13 @@ private:
 
 class DesktopReview : public ReviewService {
 public:
+    // Without the card (scripted runs) a launched flow ends at once.
+    explicit DesktopReview(bool showCard = true) : showCard_(showCard) {}
     void RequestReviewFlow(std::function<void(std::optional<int>, const std::string&)> done) override;
     void LaunchReviewFlow(int ticket, std::function<void()> finished) override;
 
 private:
+    bool showCard_ = true;
     int next_ = 1;
 };
 

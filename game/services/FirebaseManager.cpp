@@ -20,7 +20,7 @@ const bool kReset = engine::StaticResets::Register([] {
         s->clear();
     FirebaseManager::isRemoteDataGet = false;
     FirebaseManager::IsApplovin = false;
-    FirebaseManager::GameTime = false;
+    FirebaseManager::GameTime = true;
     FirebaseManager::Instance.reset();
 });
 

@@ -19,8 +19,9 @@ public:
     static inline std::string bigbannerAppLovinId, interstialAppLovinId, rewardAppLovinId, appOpenAppLovinId;
     static inline bool isRemoteDataGet = false;
     static inline bool IsApplovin = false;
-    // The offline logic has seen a working connection: the game owns the clock.
-    static inline bool GameTime = false;
+    // The game owns the clock. Follows the connection while the offline notice is enabled;
+    // without it nothing takes the clock from the game.
+    static inline bool GameTime = true;
     static inline engine::Ref<FirebaseManager> Instance;
 
     static constexpr const char* characters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";

@@ -90,6 +90,7 @@ ServiceSettings QuietSettings() {
     s.analyticsLog.clear();
     s.adsNoFill = true;
     s.dailyReward = false;
+    s.reviewCard = false;
     return s;
 }
 
@@ -127,7 +128,7 @@ void BuildServices(engine::Scene& scene, engine::Transform& managers, const Serv
     Services::backEnd = std::make_unique<DesktopBackEnd>(DesktopBackEndSettings{
         settings.remoteConfig, settings.databaseUrl, settings.analyticsLog, settings.connectTimeout, settings.readTimeout});
     Services::referrer = std::make_unique<DesktopReferrer>(settings.referrer);
-    Services::review = std::make_unique<DesktopReview>();
+    Services::review = std::make_unique<DesktopReview>(settings.reviewCard);
     Services::social = std::make_unique<DesktopSocial>(settings.analyticsLog);
 
     ServicesUiObjects ui = BuildServicesUi(scene);

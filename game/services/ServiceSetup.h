@@ -25,6 +25,7 @@ struct ServiceSettings {
     float adFillRate = 1.0f;
     bool adsNoFill = false;
     bool dailyReward = true;
+    bool reviewCard = true;  // the in-game rating card stands for the store's review prompt
     float connectTimeout = 3.0f, readTimeout = 5.0f;
     std::uint64_t seed = 1;
 };

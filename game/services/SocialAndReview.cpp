@@ -103,14 +103,16 @@ engine::Routine MyReviewManager::ReviewRoutine() {
         flow->error = ticket ? std::string() : why;
         flow->answered = true;
     });
-    co_await engine::WaitUntil([flow] { return flow->answered; });
+    while (!flow->answered) co_await engine::NextFrame{};
     _playReviewInfo = flow->ticket;
     if (!_playReviewInfo) {
         engine::Log::Warning("MyReviewManager: the review request failed (" + flow->error + "); it is not asked again");
         co_return;
     }
+    review = Services::review.get();
+    if (!review) co_return;
     review->LaunchReviewFlow(*_playReviewInfo, [flow] { flow->finished = true; });
-    co_await engine::WaitUntil([flow] { return flow->finished; });
+    while (!flow->finished) co_await engine::NextFrame{};
     _playReviewInfo.reset();
 }
 
