@@ -141,6 +141,7 @@ void Autopilot::Update() {
     if (!gm || !screens) return;
     if (AutopilotAds::Busy(scene())) {  // an ad, the daily reward, the rating card, the offline notice
         SetPressed(false);
+        if (const std::string shot = AutopilotAds::ScreenName(scene()); !shot.empty()) Shot(shot);
         if (const std::string tap = AutopilotAds::NextTap(scene()); !tap.empty()) TapObject(tap);
         return;
     }

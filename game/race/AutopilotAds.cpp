@@ -59,6 +59,13 @@ std::string NextTap(engine::Scene& scene) {
     return "";
 }
 
+std::string ScreenName(engine::Scene& scene) {
+    // The card once its countdown shows a second or two, the popup once it has popped in.
+    if (const AdCard* card = Card(); card && card->cardShown() && card->remaining() < AdCard::kInterstitialSeconds - 1) return "ad-card";
+    if (Shown(scene, "DailyRewardPopup") && engine::Time::unscaledTime() > 0) return "daily-reward";
+    return "";
+}
+
 std::string TakeReport() {
     std::string out = ",\"ads_shown\":" + List(AdManager::shownLog) + ",\"rewards\":" + List(AdManager::grantedLog);
     AdManager::shownLog.clear();

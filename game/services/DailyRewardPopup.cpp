@@ -75,6 +75,10 @@ bool DailyRewardPopup::ShowIfDue() {
     const int streak = StreakIfClaimedToday();
     if (auto* t = dayText.get()) t->text = "DAY " + std::to_string(streak);
     if (auto* t = rewardText.get()) t->text = std::to_string(RewardFor(streak));
+    const std::size_t todayBox = static_cast<std::size_t>((streak - 1) % static_cast<int>(kRewards.size()));
+    for (std::size_t i = 0; i < dayBoxes.size(); ++i)
+        if (engine::Image* box = dayBoxes[i].get())
+            box->color = i == todayBox ? engine::UiTheme::secondary : i < todayBox ? engine::UiTheme::track : engine::UiTheme::panelInner;
     if (auto* p = popup.get()) p->SetActive(true);
     return true;
 }
@@ -128,6 +132,7 @@ DailyRewardPopup* BuildDailyRewardPopup(engine::Scene& scene) {
         place(box, {(static_cast<float>(i) - 3.0f) * 120.0f, 190}, {110, 130});
         Text* amount = UiFactory::Label(box->transform(), std::to_string(DailyRewardPopup::kRewards[i]), 36, UiTheme::coin);
         place(amount, {0, 0}, {110, 130});
+        daily->dayBoxes.emplace_back(box);
     }
     Text* reward = UiFactory::Label(card->transform(), "50", 150, UiTheme::coin);
     place(reward, {0, 10}, {700, 200});

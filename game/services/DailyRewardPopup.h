@@ -7,7 +7,10 @@
 
 #include "engine/core/Engine.h"
 
+#include <vector>
+
 namespace engine {
+class Image;
 class Text;
 }
 
@@ -23,6 +26,7 @@ public:
 
     engine::Ref<engine::GameObject> popup;
     engine::Ref<engine::Text> dayText, rewardText;
+    std::vector<engine::Ref<engine::Image>> dayBoxes;  // the week's cycle
 
     // Whether today's reward is still to be taken, and the streak it would make.
     static bool Due();

@@ -12,6 +12,10 @@
 #include "engine/services/Desktop.h"
 #include "engine/services/TestDoubles.h"
 #include "game/progression/GameManager.h"
+#include "game/race/Autopilot.h"
+#include "game/race/GamePlayManager.h"
+#include "game/race/PlayerController.h"
+#include "game/services/ServicesUi.h"
 #include "game/services/AdManager.h"
 #include "game/services/ApplovinManager.h"
 #include "game/services/DailyRewardPopup.h"
@@ -422,6 +426,59 @@ TEST(Services, NoFrameWaitsForAServerThatAnswersAfterFiveSeconds) {
     }
     EXPECT_FALSE(got);  // still waiting on the server
     EXPECT_LT(worst, 0.25);  // frames went on meanwhile
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Services, FramesKeepTheirPaceWhileTheConfigurationServerTakesFiveSeconds) {
+    Loopback server;
+    GameHarness::Options o;
+    o.flags = {{"--remote-config", server.Url("/slow")}, {"--no-daily-reward", ""}};
+    GameHarness game(o);
+    game.BootToInitialized();
+    double worst = 0;
+    for (int i = 0; i < 90; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        game.Frames(1);
+        worst = std::max(worst, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+    // The race screens ran on while the answer was still out.
+    EXPECT_FALSE(FirebaseManager::Instance->adsStarted());
+    EXPECT_TRUE(GameManager::Instance->gameInitialized());
+    EXPECT_LT(worst, 0.25);
+}
+
+TEST(Services, TheAutopilotTakesTheReviveVideoAndWatchesItToTheEndThroughItsCloseButton) {
+    GameHarness::Options o;
+    o.flags = {{"--no-daily-reward", ""}, {"--ads-latency", "0.2"}};
+    GameHarness game(o);
+    game.Boot([&] { game.scene().CreateGameObject("Autopilot")->AddComponent<Autopilot>()->races = 1; });
+    ASSERT_TRUE(game.RunUntil([] { return GamePlayManager::Instance && GamePlayManager::Instance->isGameStarted; }, 20));
+    ASSERT_TRUE(game.RunUntil([] { return NewAdmob::Instance && NewAdmob::Instance->rewardedAd; }, 5));
+    PlayerController& player = *PlayerController::Instance;
+    for (int fall = 0; fall < 3; ++fall) {
+        ASSERT_TRUE(game.RunUntil([&] { return player.IsActive; }, 5));
+        player.Fail({0, 0, 0});
+    }
+    ASSERT_TRUE(player.IsRevivePanelTrue);
+    ASSERT_TRUE(game.RunUntil([] { return AdManager::instance->overlayShown(); }, 0.5f));
+    EXPECT_EQ(AdManager::instance->RewardType, "oncontinus");
+    const auto* card = dynamic_cast<const AdCard*>(Services::presenter);
+    ASSERT_NE(card, nullptr);
+    ASSERT_TRUE(game.RunUntil([&] { return card->cardShown(); }, 1.5f));
+    EXPECT_EQ(engine::Time::timeScale(), 0.0f);  // the video holds the game
+    game.Seconds(AdCard::kRewardedSeconds - 0.5f);
+    EXPECT_TRUE(card->cardShown());  // no way out before its end
+    EXPECT_TRUE(player.IsRevivePanelTrue);
+    ASSERT_TRUE(game.RunUntil([&] { return !card->cardShown(); }, 2));
+    game.Frames(2);
+    EXPECT_FALSE(player.IsRevivePanelTrue);  // revived where it stood
+    EXPECT_TRUE(player.IsActive);
+    EXPECT_EQ(engine::Time::timeScale(), 1.0f);
+    ASSERT_FALSE(AdManager::grantedLog.empty());
+    EXPECT_EQ(AdManager::grantedLog.back(), "oncontinus");
 }
 
 }  // namespace
