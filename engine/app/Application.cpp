@@ -66,7 +66,7 @@ std::string UsageText(const std::vector<GameFlag>& gameFlags) {
     std::string game;
     for (const auto& f : gameFlags) {
         std::string left = "  " + f.name + (f.valueName.empty() ? "" : " " + f.valueName);
-        if (left.size() < 22) left.resize(22, ' ');
+        left.resize(std::max<std::size_t>(left.size() + 1, 22), ' ');  // a long one still gets a gap
         game += left + f.help + "\n";
     }
     return "usage: dashderby [options]\n"

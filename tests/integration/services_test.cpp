@@ -7,6 +7,7 @@
 #include <chrono>
 #include <thread>
 
+#include "engine/platform/Events.h"
 #include "engine/prefs/PlayerPrefs.h"
 #include "engine/services/Completions.h"
 #include "engine/services/Desktop.h"
@@ -479,6 +480,81 @@ TEST(Services, TheAutopilotTakesTheReviveVideoAndWatchesItToTheEndThroughItsClos
     EXPECT_EQ(engine::Time::timeScale(), 1.0f);
     ASSERT_FALSE(AdManager::grantedLog.empty());
     EXPECT_EQ(AdManager::grantedLog.back(), "oncontinus");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Services, TheFacadesTimingRulesAndTheBannerAndAppOpenFormats) {
+    for (bool applovin : {true, false}) {
+        SCOPED_TRACE(applovin ? "first network" : "second network");
+        GameHarness game;
+        Doubles d;
+        game.Boot([&] { d = Install(Doc(std::string(R"({"Zenpa_IsApplovin":)") + (applovin ? "true" : "false") + "}")); });
+        game.Seconds(1);
+        TestAdNetwork* net = applovin ? d.first : d.second;
+        AdManager& ads = *AdManager::instance;
+        EXPECT_EQ(net->anchor(), applovin ? BannerAnchor::BottomRight : BannerAnchor::Bottom);
+
+        // Two rewarded requests within a second: the second name is granted for the video.
+        std::vector<std::string> granted;
+        for (const char* p : {"FreeCoins", "NextLevel_AD"}) AdManager::SetGrant(p, [&granted, p] { granted.push_back(p); });
+        net->FinishLoad(AdFormat::Rewarded, true);
+        ads.ShowRewardAd("FreeCoins");
+        game.Seconds(0.5f);
+        ads.ShowRewardAd("NextLevel_AD");
+        game.Seconds(0.6f);
+        ASSERT_EQ(net->showing.size(), 1u);
+        net->Close(AdFormat::Rewarded, true);
+        game.Seconds(1);
+        EXPECT_EQ(granted, std::vector<std::string>({"NextLevel_AD"}));
+
+        // The banner: a show before it loaded fails and loads one; it loads hidden, shows on the
+        // next request; under the overlay it waits 2 s.
+        const int bannerLoads = net->LoadCount(AdFormat::Banner);
+        ads.ShowBigBanner();
+        EXPECT_FALSE(net->bannerShown());
+        EXPECT_EQ(net->LoadCount(AdFormat::Banner), bannerLoads + 1);
+        net->FinishLoad(AdFormat::Banner, true);
+        EXPECT_FALSE(net->bannerShown());
+        ads.ShowInterstitial();  // the overlay is up for a second
+        ads.ShowBigBanner();
+        game.Seconds(1.5f);
+        EXPECT_FALSE(net->bannerShown());
+        game.Seconds(0.7f);
+        EXPECT_TRUE(net->bannerShown());
+        ads.HideBigBanner();
+        EXPECT_FALSE(net->bannerShown());
+
+        // Back to the foreground (not away from it): the app-open ad, once one has loaded.
+        net->FinishLoad(AdFormat::AppOpen, true);
+        const std::size_t before = net->shows.size();
+        engine::EventQueue::Push({engine::PlatformEventType::FocusLost});
+        game.Frames(2);
+        EXPECT_EQ(net->shows.size(), before);
+        engine::EventQueue::Push({engine::PlatformEventType::FocusGained});
+        game.Frames(2);
+        ASSERT_EQ(net->shows.size(), before + 1);
+        EXPECT_EQ(net->shows.back(), AdFormat::AppOpen);
+    }
+}
+
+TEST(Services, TheSecondNetworkRetriesFullScreenLoadsOnlyAtTheNextShowRequest) {
+    GameHarness game;
+    Doubles d;
+    game.Boot([&] { d = Install(Doc("{}")); });
+    game.Seconds(1);
+    d.second->FinishLoad(AdFormat::Interstitial, false);
+    game.Seconds(70);
+    EXPECT_EQ(d.second->LoadCount(AdFormat::Interstitial), 1);  // no retry of its own
+    EXPECT_FALSE(NewAdmob::Instance->ShowInterstitial());
+    EXPECT_TRUE(game.Logged(engine::LogLevel::Error, "AdmobInterstialAdFailed"));
+    EXPECT_EQ(d.second->LoadCount(AdFormat::Interstitial), 2);
+    // A failed banner loads again at once.
+    const int banners = d.second->LoadCount(AdFormat::Banner);
+    d.second->FinishLoad(AdFormat::Banner, false);
+    EXPECT_EQ(d.second->LoadCount(AdFormat::Banner), banners + 1);
 }
 
 }  // namespace
