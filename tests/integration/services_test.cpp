@@ -5,6 +5,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sys/wait.h>
 #include <thread>
 
 #include "engine/platform/Events.h"
@@ -555,6 +558,46 @@ TEST(Services, TheSecondNetworkRetriesFullScreenLoadsOnlyAtTheNextShowRequest) {
     const int banners = d.second->LoadCount(AdFormat::Banner);
     d.second->FinishLoad(AdFormat::Banner, false);
     EXPECT_EQ(d.second->LoadCount(AdFormat::Banner), banners + 1);
+}
+
+}  // namespace
+
+namespace {
+
+struct CliRun {
+    int exitCode = -1;
+    std::string out;
+};
+
+CliRun Autoplay(const std::string& args, const std::string& dataDir) {
+    const std::string cmd = std::string(DD_BINARY_DIR) + "/dashderby --headless --autoplay --data-dir " + dataDir + " " + args + " 2>/dev/null";
+    CliRun run;
+    FILE* pipe = popen(cmd.c_str(), "r");
+    if (!pipe) return run;
+    char buffer[4096];
+    while (fgets(buffer, sizeof buffer, pipe)) run.out += buffer;
+    const int status = pclose(pipe);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+TEST(Services, TheAutopilotPlaysWithAdsOnTheFixtureConfigurationAndOnDefaultsWhenItsServerIsDown) {
+    testing_support::TempDir withConfig, offline;
+    const CliRun a = Autoplay("--races 8 --seed 2 --remote-config " + std::string(DD_TEST_FIXTURES) + "/remote-config.json", withConfig.path());
+    EXPECT_EQ(a.exitCode, 0) << a.out;
+    EXPECT_NE(a.out.find(R"("ads_shown":["Daily_reaward_two_x","interstitial"],"rewards":["Daily_reaward_two_x"])"), std::string::npos) << a.out;
+    EXPECT_NE(a.out.find(R"("rewards":["NextLevel_AD"])"), std::string::npos) << a.out;
+    EXPECT_NE(a.out.find(R"({"races":8,)"), std::string::npos) << a.out;
+    // The social start event and the rating went to the analytics log.
+    std::ifstream log(withConfig.path() + "/analytics.log");
+    const std::string events((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_NE(events.find(R"("content_id":"Start App")"), std::string::npos) << events;
+    EXPECT_NE(events.find(R"("event":"review_rating")"), std::string::npos) << events;
+
+    const CliRun b = Autoplay("--races 8 --seed 2 --remote-config http://127.0.0.1:1/config.json", offline.path());
+    EXPECT_EQ(b.exitCode, 0) << b.out;
+    EXPECT_NE(b.out.find(R"("ads_shown":["interstitial"])"), std::string::npos) << b.out;
+    EXPECT_NE(b.out.find(R"({"races":8,)"), std::string::npos) << b.out;
 }
 
 }  // namespace
