@@ -62,7 +62,9 @@ std::string NextTap(engine::Scene& scene) {
 std::string ScreenName(engine::Scene& scene) {
     // The card once its countdown shows a second or two, the popup once it has popped in.
     if (const AdCard* card = Card(); card && card->cardShown() && card->remaining() < AdCard::kInterstitialSeconds - 1) return "ad-card";
-    if (Shown(scene, "DailyRewardPopup") && engine::Time::unscaledTime() > 0) return "daily-reward";
+    if (Shown(scene, "DailyRewardPopup")) return "daily-reward";
+    if (Shown(scene, "ReviewCard")) return "review-card";
+    if (Shown(scene, "NetworkPanel")) return "offline";
     return "";
 }
 

@@ -13,7 +13,8 @@ namespace AutopilotAds {
 bool Busy(engine::Scene& scene);
 // The object to tap now to get on ("" to wait).
 std::string NextTap(engine::Scene& scene);
-// A name for a picture of what holds the screen ("ad-card", "daily-reward"), or "".
+// A name for a picture of what holds the screen ("ad-card", "daily-reward", "review-card",
+// "offline"), or "".
 std::string ScreenName(engine::Scene& scene);
 // The serving network holds a rewarded video now.
 bool RewardedReady();

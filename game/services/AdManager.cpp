@@ -3,6 +3,7 @@
 #include <map>
 
 #include "engine/platform/Events.h"
+#include "engine/services/Services.h"
 #include "game/progression/GameManager.h"
 #include "game/services/ApplovinManager.h"
 #include "game/services/FirebaseManager.h"
@@ -51,6 +52,11 @@ const bool kReset = engine::StaticResets::Register([] {
 }  // namespace
 
 const std::vector<std::string>& AdManager::Placements() { return kPlacements; }
+
+void AdManager::NoteShown(const std::string& what) {
+    shownLog.push_back(what);
+    if (auto* backEnd = engine::services::Services::backEnd.get()) backEnd->LogEvent("ad_shown", {{"placement", what}});
+}
 
 bool AdManager::IsPlacement(const std::string& name) {
     for (const auto& p : kPlacements)
@@ -183,6 +189,7 @@ void AdManager::HandleShowResult() {
         return;
     }
     grantedLog.push_back(RewardType);
+    if (auto* backEnd = engine::services::Services::backEnd.get()) backEnd->LogEvent("ad_reward", {{"placement", RewardType}});
     // A copy: the grant may register grants again.
     auto grant = it->second;
     grant();

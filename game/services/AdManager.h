@@ -48,7 +48,8 @@ public:
     // What was shown and granted, for the autopilot's report; taken and cleared.
     static inline std::vector<std::string> shownLog;
     static inline std::vector<std::string> grantedLog;
-    static void NoteShown(const std::string& what) { shownLog.push_back(what); }
+    // Also an analytics event.
+    static void NoteShown(const std::string& what);
 
     void Awake() override;
     void Update() override;

@@ -593,6 +593,7 @@ TEST(Services, TheAutopilotPlaysWithAdsOnTheFixtureConfigurationAndOnDefaultsWhe
     const std::string events((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
     EXPECT_NE(events.find(R"("content_id":"Start App")"), std::string::npos) << events;
     EXPECT_NE(events.find(R"("event":"review_rating")"), std::string::npos) << events;
+    EXPECT_NE(events.find(R"("event":"ad_reward","params":{"placement":"NextLevel_AD"})"), std::string::npos) << events;
 
     const CliRun b = Autoplay("--races 8 --seed 2 --remote-config http://127.0.0.1:1/config.json", offline.path());
     EXPECT_EQ(b.exitCode, 0) << b.out;
