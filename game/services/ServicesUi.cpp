@@ -186,7 +186,7 @@ ServicesUiObjects BuildServicesUi(Scene& scene) {
     // The rating card (the store's review prompt on a desktop).
     GameObject* rate = Shade(root, "ReviewCard", {0.02f, 0.03f, 0.10f, 0.6f});
     Image* rateFace = UiFactory::Panel(rate->transform(), {900, 720});
-    LabelAt(rateFace->transform(), "ENJOYING DASH DERBY?", 66, {0, 230}, {860, 110});
+    LabelAt(rateFace->transform(), "ENJOYING DASH DERBY?", 56, {0, 230}, {860, 110});
     LabelAt(rateFace->transform(), "Tap a star to rate it", 44, {0, 140}, {800, 70}, {0.85f, 0.9f, 1, 1});
     auto* rating = canvas->gameObject()->AddComponent<RatingCard>();
     rating->card = Ref<GameObject>(rate);
