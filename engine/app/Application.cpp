@@ -21,6 +21,7 @@
 #include "engine/prefs/PlayerPrefs.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/render/Renderer.h"
+#include "engine/services/Completions.h"
 
 namespace engine {
 namespace {
@@ -65,7 +66,7 @@ std::string UsageText(const std::vector<GameFlag>& gameFlags) {
     std::string game;
     for (const auto& f : gameFlags) {
         std::string left = "  " + f.name + (f.valueName.empty() ? "" : " " + f.valueName);
-        if (left.size() < 22) left.resize(22, ' ');
+        left.resize(std::max<std::size_t>(left.size() + 1, 22), ' ');  // a long one still gets a gap
         game += left + f.help + "\n";
     }
     return "usage: dashderby [options]\n"
@@ -194,6 +195,7 @@ bool Application::Boot(const SceneBuilder& build) {
     scene_->hooks.pollInput += [this] {
         if (window_ && !window_->PollEvents()) Quit(0);
         EventQueue::BeginFrame();
+        services::Completions::Drain();
     };
     scene_->hooks.render += [this] { RenderFrame(); };
     scene_->hooks.flush += [] { PlayerPrefs::Flush(); };

@@ -223,6 +223,9 @@ void Input::ProcessFrame() {
             case PlatformEventType::Quit:
                 s.cancel = true;
                 break;
+            case PlatformEventType::FocusGained:
+            case PlatformEventType::FocusLost:
+                break;
         }
     }
     UpdateTouch();

@@ -15,6 +15,8 @@ enum class PlatformEventType {
     KeyUp,
     TextInput,
     WindowResized,
+    FocusGained,  // the app came to the foreground
+    FocusLost,
 };
 
 struct PlatformEvent {

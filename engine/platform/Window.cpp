@@ -167,6 +167,14 @@ bool Window::PollEvents() {
                 out.text = e.text.text;
                 break;
             case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+                    out.type = PlatformEventType::FocusGained;
+                    break;
+                }
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                    out.type = PlatformEventType::FocusLost;
+                    break;
+                }
                 if (e.window.event != SDL_WINDOWEVENT_SIZE_CHANGED) continue;
                 out.type = PlatformEventType::WindowResized;
                 out.x = e.window.data1;

@@ -11,6 +11,8 @@
 #include "game/ui/TLX_UiManager.h"
 #include "game/progression/TLX_FirebaseController.h"
 #include "game/race/GamePlayManager.h"
+#include "game/services/DailyRewardPopup.h"
+#include "game/services/FirebaseManager.h"
 
 using engine::Log::Warning;
 namespace Keys = DataScripts::PrefKeys;
@@ -84,7 +86,7 @@ int GameManager::GetEarnedGoldCountForRank(int rank, int totalPlayerCount) {
 }
 
 void GameManager::LoadingFinished() {
-    // The daily-reward popup is shown here once it exists.
+    if (DailyRewardPopup* daily = DailyRewardPopup::Instance.get()) daily->ShowIfDue();
     InitGame();
 }
 
@@ -262,7 +264,9 @@ void GameManager::Update() {
 void GameManager::LateUpdate() { onLateUpdate.Raise(); }
 
 void GameManager::FixedUpdate() {
-    // The step length follows the time scale once the back end reports ready; that flag
-    // arrives with the online services.
+    // The step follows the time scale while the game owns the clock. Never 0: a step of 0
+    // runs no step again, so a pause would never end.
+    if (FirebaseManager::GameTime && engine::Time::timeScale() > 0)
+        engine::Time::SetFixedDeltaTime(engine::Time::timeScale() * _defaultFixedDeltaTime);
     onFixedUpdate.Raise();
 }

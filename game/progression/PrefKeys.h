@@ -31,5 +31,12 @@ inline constexpr const char* PuzzleLevel = "level";
 inline constexpr const char* PuzzleLastLevel = "Lastlevel";
 inline constexpr const char* SfxIndex = "sfxindex";
 inline constexpr const char* Vibration = "vib";
+// Online services.
+inline constexpr const char* RemoteConfigCache = "RemoteConfigCache";
+inline constexpr const char* InstallRecordKey = "InstallRecordKey";
+inline constexpr const char* InstallReferrer = "InstallReferrer";
+inline constexpr const char* InstallRecordPending = "InstallRecordPending";
+inline constexpr const char* DailyRewardLastDay = "DailyRewardLastDay";
+inline constexpr const char* DailyRewardStreak = "DailyRewardStreak";
 
 }  // namespace DataScripts::PrefKeys

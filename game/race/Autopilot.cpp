@@ -14,6 +14,7 @@
 #include "game/course/LevelManager.h"
 #include "game/progression/GameManager.h"
 #include "game/progression/SeasonManager.h"
+#include "game/race/AutopilotAds.h"
 #include "game/race/GamePlayManager.h"
 #include "game/race/PlayerController.h"
 #include "game/race/TLX_CharacterBase.h"
@@ -98,7 +99,8 @@ engine::RectTransform* Autopilot::Tappable(engine::Scene& scene, const std::stri
 }
 
 bool Autopilot::TapObject(const std::string& name) {
-    const float now = engine::Time::time();
+    // Real time: a paused game (lose view, ad card) still takes taps.
+    const float now = engine::Time::unscaledTime();
     if (lastTap_ >= 0 && now - lastTap_ < kTapInterval) return false;
     engine::RectTransform* rt = Tappable(scene(), name);
     if (!rt) return false;
@@ -137,6 +139,12 @@ void Autopilot::Update() {
     GameManager* gm = GameManager::Instance.get();
     const TLX_UiManager* screens = TLX_UiManager::Instance.get();
     if (!gm || !screens) return;
+    if (AutopilotAds::Busy(scene())) {  // an ad, the daily reward, the rating card, the offline notice
+        SetPressed(false);
+        if (const std::string shot = AutopilotAds::ScreenName(scene()); !shot.empty()) Shot(shot);
+        if (const std::string tap = AutopilotAds::NextTap(scene()); !tap.empty()) TapObject(tap);
+        return;
+    }
     const UiPanelType panel = screens->_currentPanelType;
     const float now = engine::Time::time();
     const float inPhase = now - phaseSince_;
@@ -174,6 +182,10 @@ void Autopilot::Update() {
             OnFinishScreen();
             return;
         case Phase::Leaving:
+            if (panel == UiPanelType::LevelCompleted && choice_ == "DoubleCoinsButton" && inPhase > kFinishExitAfter * 2) {
+                Enter(Phase::Finish);  // the video did not come: choose again
+                return;
+            }
             if (panel == UiPanelType::LevelCompleted) {
                 if (inPhase > kScreenTimeLimit) Fail("the finish screen's choice (" + choice_ + ") did not leave it");
                 return;
@@ -234,9 +246,22 @@ void Autopilot::Drive() {
         return;  // the ranking's delay runs; the season logic's result ends the race
     }
     if (player->IsRevivePanelTrue) {
-        // The offer's advertisement is not there: decline it, as a player without one would.
-        if (!TapObject("ReviveCloseButton") && now - phaseSince_ > kRaceTimeLimit)
+        // Continue through the video when one is there; else decline, as a player would.
+        if (!TapObject(AutopilotAds::RewardedReady() ? "ReviveContinueButton" : "ReviveCloseButton") && now - phaseSince_ > kRaceTimeLimit)
             Fail("the revive offer could not be declined");
+        return;
+    }
+    if (!player->IsRevivePanelTrue && player->losePanel && player->losePanel->activeInHierarchy() &&
+        Tappable(scene(), "TryAgainButton")) {
+        // The declined or expired offer left the lose view over a paused race: the race is
+        // lost, and the way on is to try again.
+        if (TapObject("TryAgainButton")) {
+            rank_ = racers_;
+            finishState_ = static_cast<int>(GameFinishState::Failed);
+            finishedAt_ = now;
+            choice_ = "TryAgainButton";
+            Enter(Phase::Leaving);
+        }
         return;
     }
     if (now - raceStart_ > kRaceTimeLimit) {
@@ -298,6 +323,15 @@ void Autopilot::OnFinishScreen() {
     if (finishState_ == static_cast<int>(GameFinishState::SeasonCompleted)) wanted = "CompleteSeasonButton";
     const bool won = finishState_ != static_cast<int>(GameFinishState::Failed);
     const float inPhase = engine::Time::time() - phaseSince_;
+    // Every other won race takes the doubled coins, and a free skin due is claimed, by video.
+    if (won && AutopilotAds::RewardedReady() && choice_.empty()) {
+        const char* video = raceNumber_ % 2 == 0 ? "DoubleCoinsButton" : "ContinueNowButton";
+        if (Tappable(scene(), video) && TapObject(video)) {
+            choice_ = video;
+            if (choice_ == "DoubleCoinsButton") Enter(Phase::Leaving);
+            return;
+        }
+    }
     if (Tappable(scene(), wanted)) {
         // The picture first: the tap changes the screen.
         if (!shotsDirectory.empty() && std::find(shotsTaken_.begin(), shotsTaken_.end(), won ? "finish-won" : "finish-lost") == shotsTaken_.end()) {
@@ -375,10 +409,11 @@ void Autopilot::Report() {
     const float seconds = finishedAt_ >= 0 && raceStart_ >= 0 ? finishedAt_ - raceStart_ : 0.0f;
     std::printf("{\"race\":%d,\"level\":%d,\"racers\":%d,\"rank\":%d,\"seconds\":%.1f,\"player_falls\":%d,\"bot_falls\":%d,"
                 "\"ai_power_before\":%d,\"ai_power_after\":%d,\"season\":%d,\"stage\":%d,\"finish_state\":%d,"
-                "\"coins_before\":%d,\"coins_after\":%d,\"choice\":\"%s\"%s}\n",
+                "\"coins_before\":%d,\"coins_after\":%d,\"choice\":\"%s\"%s%s}\n",
                 raceNumber_, levelId_, racers_, rank_, static_cast<double>(seconds), playerFalls_, botFalls_, aiBefore_,
                 GamePlayManager::AiPower(), seasonBefore_, stageBefore_, finishState_, coinsBefore_, gm ? gm->GoldCount() : 0,
-                choice_.c_str(), abandoned_.empty() ? "" : (",\"abandoned\":\"" + abandoned_ + "\"").c_str());
+                choice_.c_str(), abandoned_.empty() ? "" : (",\"abandoned\":\"" + abandoned_ + "\"").c_str(),
+                AutopilotAds::TakeReport().c_str());
     std::fflush(stdout);
 }
 

@@ -11,6 +11,8 @@
 #include "game/progression/GameManager.h"
 #include "game/race/GamePlayManager.h"
 #include "game/race/TLX_CharacterBase.h"
+#include "game/services/AdManager.h"
+#include "game/services/FirebaseManager.h"
 #include "game/tools/ColliderListener.h"
 
 namespace {
@@ -51,6 +53,10 @@ void PlayerController::Start() {
             for (auto* point : other.gameObject()->GetComponents<ObstacleTransparencyCheckPoint>()) point->MakeObstacleTransparent(true);
         });
     if (GameManager* gm = GameManager::Instance.get()) playerData.name = gm->Nickname();
+    engine::Ref<PlayerController> self(this);
+    AdManager::SetGrant("oncontinus", [self] {
+        if (PlayerController* p = self.get()) p->on_continue();
+    });
 }
 
 void PlayerController::Move() {
@@ -132,7 +138,7 @@ void PlayerController::Update() {
 engine::Routine PlayerController::ReviveTimeUp() {
     co_await engine::NextFrame{};
     timeUpPending_ = false;
-    // The pause under the remote time flag joins with the remote configuration.
+    if (FirebaseManager::GameTime) engine::Time::SetTimeScale(0);
     cntyou = 0;
     if (engine::Image* ring = h.get()) ring->fillAmount = 0;
     IsRevivePanelTrue = false;  // the lose screen stands; no second countdown
@@ -141,12 +147,16 @@ engine::Routine PlayerController::ReviveTimeUp() {
 }
 
 void PlayerController::Oncontinue() {
-    // The rewarded advertisement arrives with the ad facade; without it the reward is never
-    // granted and the countdown runs out into the lose screen.
+    // Without a video the reward never comes and the countdown runs out into the lose screen.
+    if (AdManager* ads = AdManager::instance.get()) {
+        ads->ShowRewardAd("oncontinus");
+        return;
+    }
     engine::Log::Warning("PlayerController: no rewarded advertisement available to continue");
 }
 
 void PlayerController::on_continue() {
+    if (FirebaseManager::GameTime) engine::Time::SetTimeScale(1);
     IsRevivePanelTrue = false;
     if (auto* p = LAyout.get()) p->SetActive(false);
     if (TLX_CharacterBase* model = SelectedCharacter.get())
@@ -159,4 +169,5 @@ void PlayerController::closeBtnRevivePanel() {
     if (auto* p = revivePanel.get()) p->SetActive(false);
     if (auto* p = losePanel.get()) p->SetActive(true);
     IsRevivePanelTrue = false;
+    if (FirebaseManager::GameTime) engine::Time::SetTimeScale(0);
 }

@@ -18,6 +18,12 @@ inline std::vector<engine::GameFlag> GameFlags() {
         {"--puzzle", "N", "play N pin-pull puzzle levels with their recorded pin orders and print one JSON line per level and a summary (use with --headless)"},
         {"--puzzle-losing", "", "with --puzzle: pull the pins in each level's recorded losing order instead"},
         {"--puzzle-shots", "DIR", "with --puzzle and --offscreen: write each level and the first won and lost panels as PNGs into DIR"},
+        {"--remote-config", "FILE|URL", "read the remote configuration from this file or http(s) address"},
+        {"--referrer", "TEXT", "the install referrer the store reports for this installation"},
+        {"--ads-no-fill", "", "the test-ads networks never fill a request"},
+        {"--ads-latency", "S", "seconds the test-ads networks take to load an ad (default 1)"},
+        {"--ads-fill-rate", "R", "chance from 0 to 1 that a test ad loads (default 1)"},
+        {"--no-daily-reward", "", "the daily-reward popup stays away"},
         {"--race-view", "ID@D", "a course of stage ID with the runner standing D units into it, seen by the race camera (with --offscreen --screenshot)"},
     };
 }

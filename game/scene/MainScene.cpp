@@ -19,6 +19,7 @@
 #include "game/scene/Racers.h"
 #include "game/scene/Showcase.h"
 #include "game/scene/World.h"
+#include "game/services/ServiceSetup.h"
 #include "game/tools/TextParse.h"
 #include "game/ui/Screens.h"
 #include "game/ui/TLX_LoadingPanel.h"
@@ -88,6 +89,8 @@ void BuildMainScene(engine::Scene& scene, const engine::AppOptions* options) {
         inspector->levelId = id;
     } else {
         BuildRacers(scene, *gpm, world.camera);
+        GameServices::BuildServices(scene, managers->transform(),
+                                    options ? GameServices::LoadSettings(*options) : GameServices::QuietSettings());
         GameUI::BuildScreens(scene, {world.camera});
         GameUI::BuildLoadingPanel(scene);
         Puzzle::BuildPuzzleAndPilot(scene, *gm, *city2, options);

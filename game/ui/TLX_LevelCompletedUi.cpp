@@ -1,5 +1,8 @@
 #include "game/ui/TLX_LevelCompletedUi.h"
 
+#include "game/services/AdManager.h"
+#include "game/services/FirebaseManager.h"
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -34,9 +37,20 @@ constexpr const char* kRandomSkinKey = Keys::RandomSkinPrefix;
 constexpr const char* kPurchaseSkinKey = Keys::PurchaseSkinPrefix;
 constexpr const char* kCurrentStageKey = Keys::CurrentStage;
 
-// Whether the game holds the clock. The remote time flag (offline notice) joins here when the
-// remote configuration arrives; until then the game always does.
-bool GameControlsClock() { return true; }
+// Whether the game holds the clock: offline, the no-network notice does.
+bool GameControlsClock() { return FirebaseManager::GameTime; }
+
+void ShowInterstitial() {
+    if (AdManager* ads = AdManager::instance.get()) ads->ShowInterstitial();
+}
+
+void ShowRewardAd(const char* placement) {
+    if (AdManager* ads = AdManager::instance.get()) {
+        ads->ShowRewardAd(placement);
+        return;
+    }
+    engine::Log::Warning(std::string("TLX_LevelCompletedUi: no advertisement available for \"") + placement + "\"");
+}
 void RestoreTimeScale() {
     if (GameControlsClock()) engine::Time::SetTimeScale(1);
 }
@@ -284,6 +298,18 @@ void TLX_LevelCompletedUi::Start() {
         if (n >= 0 && n < static_cast<int>(PlayerSkin.size())) pic->sprite = PlayerSkin[static_cast<std::size_t>(n)];
     if (auto* effect = CoinEffect.get()) effect->Stop();
     if (!Instance) Instance = engine::Ref<TLX_LevelCompletedUi>(this);
+    {
+        engine::Ref<TLX_LevelCompletedUi> me(this);
+        auto grant = [me](void (TLX_LevelCompletedUi::*action)()) {
+            return [me, action] {
+                if (auto* p = me.get()) (p->*action)();
+            };
+        };
+        AdManager::SetGrant("NextLevel_AD", grant(&TLX_LevelCompletedUi::Collect2XCoin));
+        AdManager::SetGrant("ContinuePlayButton_ADS", grant(&TLX_LevelCompletedUi::Shop_ContinueBtnClick));
+        AdManager::SetGrant("ExitButton_AD", grant(&TLX_LevelCompletedUi::Shop_exitBtn));
+        AdManager::SetGrant("SeasonLevel_AD", grant(&TLX_LevelCompletedUi::Shop_SeasonLevel));
+    }
     move = -90;
     TakeListArray = {0, 1, 2, 3, 4};
     // The store's items share these indices once the store exists.
@@ -323,11 +349,8 @@ void TLX_LevelCompletedUi::Init() {
     if (auto* b = tryAgainButton.get()) b->onClick += [this] { TryAgain(false); };
     if (auto* b = tryAgainWithVideoButton.get()) b->onClick += [this] { TryAgain(true); };
     if (auto* b = exitButton.get())
-        b->onClick += [] {
-            // The rewarded advertisement "ExitButton_AD" arrives with the ad facade; its reward
-            // runs Shop_exitBtn. Until the first result is set up the exit waits for it.
-            engine::Log::Warning("TLX_LevelCompletedUi: no advertisement available for \"ExitButton_AD\"; exit is not taken");
-        };
+        // Until the first result is set up the exit waits for this video's reward (Shop_exitBtn).
+        b->onClick += [] { ShowRewardAd("ExitButton_AD"); };
 }
 
 // ---- per frame ------------------------------------------------------------------------------
@@ -673,13 +696,13 @@ engine::Routine TLX_LevelCompletedUi::ChoiceWait(qo_U_Action action, int pass) {
     if (action != qo_U_Action::Exit) {
         SetShown(win.get(), false);
         SetShown(lose.get(), false);
-        // The interstitial after the choice comes with the ad facade.
+        ShowInterstitial();
     }
 }
 
 void TLX_LevelCompletedUi::TryAgain(bool withVideo) {
-    // With video: an interstitial first, once the ad facade exists; the retry never waits for it.
-    (void)withVideo;
+    // The retry never waits for the interstitial.
+    if (withVideo) ShowInterstitial();
     SetShown(LAyout.get(), false);
     RestoreTimeScale();
     Finish(qo_U_Action::TryAgain);
@@ -697,20 +720,14 @@ void TLX_LevelCompletedUi::Shop_exitBtn() {
     Finish(qo_U_Action::Exit);
 }
 
-void TLX_LevelCompletedUi::ClaimBtnClick() {
-    // The rewarded advertisement "NextLevel_AD" arrives with the ad facade; its reward runs
-    // Collect2XCoin.
-    engine::Log::Warning("TLX_LevelCompletedUi: no advertisement available for \"NextLevel_AD\"; the coins are not doubled");
-}
+// Their rewards run Collect2XCoin and Shop_ContinueBtnClick (registered in Start).
+void TLX_LevelCompletedUi::ClaimBtnClick() { ShowRewardAd("NextLevel_AD"); }
 
-void TLX_LevelCompletedUi::ContinueNowBtn() {
-    // The rewarded advertisement "ContinuePlayButton_ADS" arrives with the ad facade; its reward
-    // runs Shop_ContinueBtnClick.
-    engine::Log::Warning("TLX_LevelCompletedUi: no advertisement available for \"ContinuePlayButton_ADS\"; the skin stays on offer");
-}
+void TLX_LevelCompletedUi::ContinueNowBtn() { ShowRewardAd("ContinuePlayButton_ADS"); }
 
 void TLX_LevelCompletedUi::UseNowBtn() {
-    // An interstitial first, then the skin is bought and worn through the store; both come later.
+    ShowInterstitial();
+    // The skin is bought and worn through the store, which comes later.
     engine::Log::Warning("TLX_LevelCompletedUi: no store to take skin " + std::to_string(n) + " from; it stays on offer");
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/ui/Ui.h"
+#include "game/services/FirebaseManager.h"
 #include "game/progression/GameManager.h"
 #include "game/progression/SeasonManager.h"
 #include "game/race/GamePlayManager.h"
@@ -117,9 +118,8 @@ void TLX_PulseScale::Update() {
 namespace GameUI {
 
 void RestoreGameClock() {
-    // Later the remote configuration decides whether the game owns the clock; until then it
-    // always does.
-    engine::Time::SetTimeScale(1.0f);
+    // Only while the game owns the clock: offline, the no-network notice holds it.
+    if (FirebaseManager::GameTime) engine::Time::SetTimeScale(1.0f);
 }
 
 namespace {

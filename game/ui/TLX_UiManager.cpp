@@ -4,6 +4,7 @@
 
 #include "game/progression/SeasonManager.h"
 #include "game/race/GamePlayManager.h"
+#include "game/services/SocialAndReview.h"
 #include "game/ui/TLX_BonusFinishUi.h"
 #include "game/ui/TLX_BonusLoadingUi.h"
 #include "game/ui/TLX_GamePlayUi.h"
@@ -13,7 +14,11 @@
 #include "game/ui/TLX_SettingsPanel.h"
 
 namespace {
-const bool kReset = engine::StaticResets::Register([] { TLX_UiManager::Instance.reset(); });
+const bool kReset = engine::StaticResets::Register([] {
+    TLX_UiManager::Instance.reset();
+    TLX_UiManager::storeWebAddress.clear();
+    TLX_UiManager::packageIdentifier = "com.dashderby.game";
+});
 
 // Query values go out percent-encoded so an odd package name cannot change the address.
 std::string Encode(const std::string& text) {
@@ -135,9 +140,14 @@ std::string TLX_UiManager::StorePageAddress() {
 }
 
 void TLX_UiManager::GoToStorePage() {
+    // The address is a setting and stays out of the log.
+    if (storeWebAddress.empty()) {
+        engine::Log::Warning("TLX_UiManager: no store address is set; the store page cannot open");
+        return;
+    }
     const std::string address = StorePageAddress();
     if (engine::AppSettings::openUrl && engine::AppSettings::openUrl(address)) return;
-    engine::Log::Warning("TLX_UiManager: cannot open the store page " + address + " here");
+    engine::Log::Warning("TLX_UiManager: the store page cannot be opened here (no desktop to open it)");
 }
 
 void TLX_UiManager::OnSearchingStarted() {
@@ -153,5 +163,5 @@ void TLX_UiManager::OnSearchingStarted() {
 void TLX_UiManager::OnGameFinished(LevelRef level, int rank) {
     ShowPanel(UiPanelType::LevelCompleted);
     if (auto* finish = levelCompletedUi.get()) finish->UpdateFinishUi(level, rank);
-    // The in-app review request comes with the store-review service.
+    if (MyReviewManager* review = MyReviewManager::instance.get()) review->SetReview();
 }

@@ -39,9 +39,9 @@ const char* ToString(UiPanelType type);
 class TLX_UiManager : public engine::Component {
 public:
     static inline engine::Ref<TLX_UiManager> Instance;
-    // The store's web endpoint for an app's details page; the query names our package.
-    static inline std::string storeWebAddress = "https://apps.store.example";
-    static inline std::string packageIdentifier = "games.dashderby.app";
+    // The store's web endpoint for an app's details page (a setting); the query names our package.
+    static inline std::string storeWebAddress;
+    static inline std::string packageIdentifier = "com.dashderby.game";
 
     engine::Ref<engine::Camera> uiCamera;
     engine::Ref<TLX_MainMenuUi> mainMenuUi;

@@ -50,9 +50,11 @@ void GameHarness::Boot(const std::function<void()>& beforeFirstFrame) {
     o.assetDir = options_.assetDir;
     o.quietStderr = true;
     o.fixedFrameTime = options_.frameTime;
+    o.game = options_.flags;
     app_ = std::make_unique<engine::Application>(o);
     lines_.clear();
-    app_->Boot([](engine::Scene& scene) { GameScene::BuildMainScene(scene); });
+    const bool flags = !options_.flags.empty();
+    app_->Boot([this, flags](engine::Scene& scene) { GameScene::BuildMainScene(scene, flags ? &app_->options() : nullptr); });
     if (beforeFirstFrame) beforeFirstFrame();
 }
 

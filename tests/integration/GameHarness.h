@@ -3,6 +3,7 @@
 // its state. Every boot starts from clean class-wide state.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,6 +42,9 @@ public:
         std::string dataDir;   // empty: a fresh temporary one
         std::string assetDir;  // empty: the game's own assets
         float frameTime = 1.0f / 60.0f;
+        // Game flags as on the command line ("--referrer" -> "x"). Empty: a scripted run
+        // (no ad fills, no daily popup, no remote configuration).
+        std::map<std::string, std::string> flags;
     };
     GameHarness();
     explicit GameHarness(Options options);

@@ -15,6 +15,7 @@
 #include "game/progression/TLX_FirebaseController.h"
 #include "game/race/GamePlayManager.h"
 #include "game/race/PlayerController.h"
+#include "game/services/AdManager.h"
 #include "game/ui/TLX_LevelCompletedUi.h"
 #include "game/ui/TLX_ProgressBarScript.h"
 #include "game/ui/TLX_UiManager.h"
@@ -154,9 +155,10 @@ TEST_F(FinishScreen, TheDialPaysByTheArrowsAngle) {
         const int before = gm().GoldCount();
         Freeze(c.angle);
         if (c.doubled) {
-            TapOn(ui().excoin.get());  // asks for the rewarded ad, which is not there
-            EXPECT_TRUE(game.Logged(LogLevel::Warning,
-                                    "TLX_LevelCompletedUi: no advertisement available for \"NextLevel_AD\"; the coins are not doubled"));
+            TapOn(ui().excoin.get());  // asks for the rewarded ad, which does not fill here
+            EXPECT_EQ(AdManager::instance->RewardType, "NextLevel_AD");
+            game.Seconds(1.1f);
+            EXPECT_TRUE(game.Logged(LogLevel::Error, "AdmobRewradAdFailed"));
             EXPECT_EQ(gm().GoldCount(), before);
             ui().Collect2XCoin();  // the ad's reward
         } else {
@@ -223,6 +225,7 @@ TEST_F(FinishScreen, TheThirdWinFillsTheSkinBarAndOffersTheSkinInsteadOfTheDial)
     TapOn(ui().usenow.get());
     EXPECT_TRUE(game.Logged(LogLevel::Warning,
                             "TLX_LevelCompletedUi: no store to take skin " + std::to_string(ui().n) + " from; it stays on offer"));
+    game.Seconds(1.1f);  // the interstitial's overlay (no ad fills here)
     EXPECT_TRUE(ui().IsShown());
     EXPECT_TRUE(Active(ui().usenow.get()));
 
@@ -292,8 +295,9 @@ TEST_F(FinishScreen, ExitBeforeTheFirstResultWaitsForItsAdAndAfterwardsLeavesAtO
     End(true);
     ASSERT_TRUE(ui().progressBarScript->FillAnimRunning());
     TapOn(ui().exitButton.get());  // while the season bar fills
-    EXPECT_TRUE(game.Logged(LogLevel::Warning,
-                            "TLX_LevelCompletedUi: no advertisement available for \"ExitButton_AD\"; exit is not taken"));
+    EXPECT_EQ(AdManager::instance->RewardType, "ExitButton_AD");
+    game.Seconds(1.1f);
+    EXPECT_TRUE(game.Logged(LogLevel::Error, "AdmobRewradAdFailed"));  // no ad fills here: no exit
     EXPECT_TRUE(ui().IsShown());
     ASSERT_TRUE(game.RunUntil([&] { return Active(ui().win.get()); }, 2));
     TapOn(ui().exitButton.get());

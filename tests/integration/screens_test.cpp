@@ -81,8 +81,9 @@ TEST_F(Screens, StorePageAddressCarriesThePackageEncoded) {
     TLX_UiManager::packageIdentifier = saved;
     // Headless there is no browser: the request is reported, nothing runs.
     ui().GoToStorePage();
-    EXPECT_TRUE(game.Logged(engine::LogLevel::Warning,
-                            "TLX_UiManager: cannot open the store page " + TLX_UiManager::StorePageAddress() + " here"));
+    EXPECT_TRUE(game.Logged(engine::LogLevel::Warning, "TLX_UiManager: the store page cannot be opened here (no desktop to open it)"));
+    // The address is a setting: never in the log.
+    for (const auto& line : game.logLines()) EXPECT_EQ(line.text.find("store.example"), std::string::npos) << line.text;
 }
 
 struct Bar : Screens {

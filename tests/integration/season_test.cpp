@@ -293,7 +293,8 @@ struct AutopilotRace {
 
 // Runs the game binary's autopilot; the exit status and its race lines.
 std::vector<AutopilotRace> RunAutopilot(const std::string& args, int* status, std::string* output) {
-    const std::string cmd = std::string(DD_BINARY_DIR) + "/dashderby --headless --autoplay " + args + " 2>/dev/null";
+    // Seasons only: no ad fills and no daily popup, so every coin comes from the races.
+    const std::string cmd = std::string(DD_BINARY_DIR) + "/dashderby --headless --autoplay --ads-no-fill --no-daily-reward " + args + " 2>/dev/null";
     FILE* pipe = popen(cmd.c_str(), "r");
     if (!pipe) return {};
     std::array<char, 4096> buffer{};
@@ -303,7 +304,7 @@ std::vector<AutopilotRace> RunAutopilot(const std::string& args, int* status, st
     *output = all;
     std::istringstream in(all);
     const std::regex line(R"(\{"race":\d+,"level":(-?\d+),"racers":(\d),"rank":(\d),.*"season":(\d+),"stage":(\d+),"finish_state":([0-2]),)"
-                          R"re("coins_before":(\d+),"coins_after":(\d+),"choice":"([A-Za-z]+)"\})re");
+                          R"re("coins_before":(\d+),"coins_after":(\d+),"choice":"([A-Za-z]+)".*\})re");
     std::vector<AutopilotRace> races;
     for (std::string text; std::getline(in, text);) {
         std::smatch m;
