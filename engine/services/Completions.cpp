@@ -14,12 +14,19 @@ namespace {
 struct Timed {
     double due;
     std::function<void()> fn;
+    const void* owner = nullptr;
+};
+
+struct Due {
+    std::function<void()> fn;
+    const void* owner = nullptr;
 };
 
 struct Queue {
     std::mutex mutex;
     std::vector<std::function<void()>> ready;
     std::vector<Timed> timed;  // main thread only
+    std::vector<Due> running;  // main thread only; kept so a drain allocates nothing
 };
 
 // Never destroyed: a worker thread finishing during exit may still post.
@@ -39,35 +46,51 @@ void Completions::Post(std::function<void()> fn) {
     q.ready.push_back(std::move(fn));
 }
 
-void Completions::PostAfter(double seconds, std::function<void()> fn) {
+void Completions::PostAfter(double seconds, std::function<void()> fn) { PostAfter(seconds, nullptr, std::move(fn)); }
+
+void Completions::PostAfter(double seconds, const void* owner, std::function<void()> fn) {
     if (!fn) return;
-    Q().timed.push_back({Time::realtimeSinceStartup() + (seconds > 0 ? seconds : 0), std::move(fn)});
+    Q().timed.push_back({Time::realtimeSinceStartup() + (seconds > 0 ? seconds : 0), std::move(fn), owner});
+}
+
+void Completions::CancelFor(const void* owner) {
+    if (!owner) return;
+    Queue& q = Q();
+    std::erase_if(q.timed, [owner](const Timed& t) { return t.owner == owner; });
+    for (Due& d : q.running)
+        if (d.owner == owner) d.fn = nullptr;
 }
 
 int Completions::Drain() {
     Queue& q = Q();
-    std::vector<std::function<void()>> run;
+    if (!q.running.empty()) return 0;  // a completion draining again runs nothing twice
     {
         std::lock_guard lock(q.mutex);
-        run.swap(q.ready);
+        for (auto& fn : q.ready) q.running.push_back({std::move(fn), nullptr});
+        q.ready.clear();
     }
     const double now = Time::realtimeSinceStartup();
     for (std::size_t i = 0; i < q.timed.size();) {
         if (q.timed[i].due <= now + 1e-9) {
-            run.push_back(std::move(q.timed[i].fn));
+            q.running.push_back({std::move(q.timed[i].fn), q.timed[i].owner});
             q.timed.erase(q.timed.begin() + static_cast<std::ptrdiff_t>(i));
         } else {
             ++i;
         }
     }
-    for (auto& fn : run) {
+    // By index: a completion may post (into the other lists) or cancel (clearing entries here).
+    const std::size_t count = q.running.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        std::function<void()> fn = std::move(q.running[i].fn);
+        if (!fn) continue;
         try {
             fn();
         } catch (const std::exception& e) {
             Log::Error(std::string("a service completion failed: ") + e.what());
         }
     }
-    return static_cast<int>(run.size());
+    q.running.clear();
+    return static_cast<int>(count);
 }
 
 std::size_t Completions::Pending() {

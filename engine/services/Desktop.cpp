@@ -45,6 +45,7 @@ DesktopAdNetwork::DesktopAdNetwork(DesktopAdSettings settings) : settings_(std::
 
 DesktopAdNetwork::~DesktopAdNetwork() {
     *alive_ = false;
+    Completions::CancelFor(this);
     if (bannerShown_ && Services::presenter) Services::presenter->SetBanner(settings_.name, anchor_, false);
 }
 
@@ -64,9 +65,8 @@ void DesktopAdNetwork::Load(AdFormat format, const std::string& /*unitId*/) {
     const int f = static_cast<int>(format);
     if (loading_[f]) return;  // one request per format in flight
     loading_[f] = true;
-    std::weak_ptr<bool> alive = alive_;
-    Completions::PostAfter(settings_.latency, [this, alive, format, f] {
-        if (alive.expired()) return;
+    Completions::PostAfter(settings_.latency, this, [this, f] {
+        const AdFormat format = static_cast<AdFormat>(f);
         loading_[f] = false;
         const bool fill = !settings_.noFill && (settings_.fillRate >= 1.0f || random_.Value() < settings_.fillRate);
         if (!fill) {

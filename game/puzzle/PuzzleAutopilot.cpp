@@ -11,6 +11,7 @@
 #include "game/progression/PrefKeys.h"
 #include "game/puzzle/PuzzleScene.h"
 #include "game/race/Autopilot.h"
+#include "game/race/AutopilotAds.h"
 #include "game/ui/TLX_UiManager.h"
 
 namespace {
@@ -52,6 +53,22 @@ void PuzzleAutopilot::Update() {
     GameManager* gm = GameManager::Instance.get();
     GameManager_lp* manager = Puzzle::FindManager(scene());
     const float now = engine::Time::time();
+    if (phase_ != Phase::Booting && AutopilotAds::Busy(scene())) {
+        // The daily reward (or a card) holds the screen: close it as a player would, then go on.
+        // Real time and spaced taps: a card stops the game clock, and a second tap on a closing
+        // card would land on the menu behind it.
+        const float real = engine::Time::unscaledTime();
+        if (const std::string name = AutopilotAds::NextTap(scene()); !name.empty() && real - lastBusyTap_ >= 0.3f)
+            if (engine::RectTransform* rt = Autopilot::Tappable(scene(), name)) {
+                lastBusyTap_ = real;
+                const engine::Rect r = rt->screenRect();
+                tapAt_ = {r.x + r.width * 0.5f, r.y + r.height * 0.5f};
+                engine::Input::SimulatePointer(true, tapAt_.x, tapAt_.y);
+                tapping_ = true;
+            }
+        since_ = now;
+        return;
+    }
     switch (phase_) {
     case Phase::Booting: {
         const TLX_UiManager* screens = TLX_UiManager::Instance.get();
@@ -87,6 +104,7 @@ void PuzzleAutopilot::Update() {
         engine::Input::SimulatePointer(true, tapAt_.x, tapAt_.y);
         tapping_ = true;
         coinsBefore_ = gm ? gm->GoldCount() : 0;
+        if (played_ == 0) coinsAtStart_ = coinsBefore_;  // after the daily reward, if any
         levelNumber_ = engine::PlayerPrefs::GetInt(DataScripts::PrefKeys::PuzzleLevel, 0) + 1;
         pilot_.reset();
         shotLevel_ = shotResult_ = false;

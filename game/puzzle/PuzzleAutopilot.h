@@ -25,6 +25,7 @@ private:
 
     Phase phase_ = Phase::Booting;
     float since_ = 0;
+    float lastBusyTap_ = -1000;
     int played_ = 0, won_ = 0, lost_ = 0;
     int coinsAtStart_ = 0, coinsBefore_ = 0;
     int levelNumber_ = 0, templateIndex_ = -1;

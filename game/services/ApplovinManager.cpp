@@ -24,6 +24,7 @@ void ApplovinManager::Awake() {
 }
 
 void ApplovinManager::OnDestroy() {
+    engine::services::Completions::CancelFor(this);
     if (Instance.get() == this) Instance.reset();
 }
 
@@ -84,10 +85,8 @@ void ApplovinManager::Load(AdFormat format) {
 }
 
 void ApplovinManager::LoadLater(AdFormat format, int attempt) {
-    engine::Ref<ApplovinManager> self(this);
-    engine::services::Completions::PostAfter(RetryDelay(attempt), [self, format] {
-        if (auto* m = self.get()) m->Load(format);
-    });
+    // Owner-tagged, so the retry needs no heap and goes with this manager.
+    engine::services::Completions::PostAfter(RetryDelay(attempt), this, [this, format] { Load(format); });
 }
 
 void ApplovinManager::Subscribe() {

@@ -8,6 +8,8 @@
 
 #include "engine/anim/Ragdoll.h"
 #include "engine/core/Engine.h"
+#include "engine/services/Services.h"
+#include "engine/services/TestDoubles.h"
 #include "game/course/LevelManager.h"
 #include "game/race/GamePlayManager.h"
 #include "game/race/PlayerController.h"
@@ -20,9 +22,18 @@ using testing_support::GameHarness;
 namespace {
 
 // Boots, builds the course and starts the race as in play: the search screen and the countdown
-// come first, the finger held, the race starts itself.
+// come first, the finger held, the race starts itself. The ad networks fill every request, as
+// online: a network without fill retries and logs its failures now and then, and a log line is
+// never free.
 void StartRace(GameHarness& game, std::vector<int> stages) {
-    game.BootToInitialized([] { GamePlayManager::OpponentCount = 2; });
+    game.BootToInitialized([] {
+        GamePlayManager::OpponentCount = 2;
+        for (auto* slot : {&engine::services::Services::firstAds, &engine::services::Services::secondAds}) {
+            auto ads = std::make_unique<engine::services::TestAdNetwork>();
+            ads->autoFill = true;
+            *slot = std::move(ads);
+        }
+    });
     game.Seconds(0.5f);
     auto level = std::make_shared<Level>();
     level->levelId = 900;
