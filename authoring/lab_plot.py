@@ -90,10 +90,10 @@ def plot_stages(directory):
             stages.append(key)
     powers = sorted({int(r["ai_power"]) for r in rows})
     colours = {10: "#c62828", 50: "#f9a825", 90: "#2e7d32"}
-    fig, (top, bottom) = plt.subplots(2, 1, figsize=(14, 8), sharex=True)
+    fig, (top, middle, bottom) = plt.subplots(3, 1, figsize=(14, 10), sharex=True)
     width = 0.8 / max(1, len(powers))
     for i, p in enumerate(powers):
-        xs, rate, falls = [], [], []
+        xs, rate, falls, seconds = [], [], [], []
         for j, key in enumerate(stages):
             match = [r for r in rows if int(r["stage"]) == key[0] and int(r["ai_power"]) == p]
             if not match:
@@ -101,11 +101,14 @@ def plot_stages(directory):
             xs.append(j + (i - (len(powers) - 1) / 2) * width)
             rate.append(num(match[0], "pass_rate"))
             falls.append(num(match[0], "falls_per_attempt"))
+            seconds.append(num(match[0], "mean_seconds_to_cross"))
         top.bar(xs, rate, width, color=colours.get(p, None), label="AI power %d" % p)
+        middle.bar(xs, seconds, width, color=colours.get(p, None), label="AI power %d" % p)
         bottom.bar(xs, falls, width, color=colours.get(p, None), label="AI power %d" % p)
     top.set_ylabel("pass rate (no fall)")
     top.set_ylim(0, 1.05)
-    top.legend(loc="lower left", fontsize=8, ncol=len(powers))
+    top.legend(loc="lower center", bbox_to_anchor=(0.5, 1.08), fontsize=8, ncol=len(powers), frameon=False)
+    middle.set_ylabel("mean seconds to cross")
     attempts = int(rows[0]["attempts"]) if rows else 0
     top.set_title("Bots on each stage (%d attempts per bar)" % attempts)
     bottom.set_ylabel("falls per attempt")
@@ -148,22 +151,36 @@ def plot_economy(directory):
     race = [num(r, "race") for r in coins]
     left.plot(race, [num(r, "mean_coins_earned") for r in coins], "-", color="#f9a825", lw=2, label="mean coins earned")
     prices = sorted({int(r["price"]) for r in items if int(r["price"]) > 0})
+    top = max([num(r, "mean_coins_earned") for r in coins] + prices + [1])
+    labelled = -top
     for p in prices:
         left.axhline(p, color="#9e9e9e", lw=0.8, ls=":")
-        left.annotate("%d" % p, (race[-1] if race else 0, p), fontsize=7, ha="right", va="bottom", color="#616161")
+        # Close prices share one label, so the labels never pile up.
+        if p - labelled > top * 0.04:
+            left.annotate("%d" % p, (race[-1] if race else 0, p), fontsize=7, ha="right", va="bottom", color="#616161")
+            labelled = p
     left.set_xlabel("races played")
     left.set_ylabel("coins earned in total (nothing bought)")
     left.set_title("Coins over a career (dotted: store prices)")
     left.legend(loc="upper left", fontsize=8)
-    paid = [r for r in items if int(r["price"]) > 0]
-    labels = ["%s %s (%s)" % (r["item_type"], r["item_id"], r["price"]) for r in paid]
-    values = [num(r, "mean_races") for r in paid]
+    # Items of one type and price in a row are one bar ("Shirt 5-19").
+    groups = []
+    for r in items:
+        if int(r["price"]) <= 0:
+            continue
+        if groups and groups[-1]["type"] == r["item_type"] and groups[-1]["price"] == r["price"]:
+            groups[-1]["last"] = r["item_id"]
+            continue
+        groups.append({"type": r["item_type"], "price": r["price"], "first": r["item_id"], "last": r["item_id"],
+                       "races": num(r, "mean_races")})
+    labels = ["%s %s (%s coins)" % (g["type"], g["first"] if g["first"] == g["last"] else g["first"] + "-" + g["last"], g["price"])
+              for g in groups]
     colours = {"Shirt": "#1565c0", "Animation": "#2e7d32", "Character": "#c62828"}
-    right.barh(range(len(paid)), values, color=[colours.get(r["item_type"], "#616161") for r in paid])
-    right.set_yticks(range(len(paid)))
-    right.set_yticklabels(labels, fontsize=7)
+    right.barh(range(len(groups)), [g["races"] for g in groups], color=[colours.get(g["type"], "#616161") for g in groups])
+    right.set_yticks(range(len(groups)))
+    right.set_yticklabels(labels, fontsize=8)
     right.invert_yaxis()
-    right.set_xlabel("mean races until the player can afford it")
+    right.set_xlabel("mean races until the player can afford it (saving from a fresh install)")
     right.set_title("Races to afford each store item")
     save(fig, directory, "economy")
 

@@ -34,6 +34,8 @@ using Lines = std::vector<std::string>;
 
 constexpr int kAiPowers = 90;
 constexpr int kLevelSlots = 32;
+// Booting costs about as much as a race: the AI table plays a few races per boot.
+constexpr int kRacesPerBoot = 4;
 constexpr int kTrajectories = 8;
 constexpr int kTrajectoryRaces = 60;
 constexpr int kCareers = 8;
@@ -53,7 +55,7 @@ struct Options {
 std::string Usage() {
     return "usage: dashderby lab REPORT [--races N] [--seed S] [--out DIR] [--jobs J]\n"
            "  REPORT      ai | stages | seasons | economy | all\n"
-           "  --races N   ai: races in the AI power table (default 900, spread over powers 1-90);\n"
+           "  --races N   ai: races in the AI power table (default 900, spread over powers 1-90, 4 per boot);\n"
            "              stages: attempts per stage and AI power (default 20);\n"
            "              seasons, economy: races each of the 8 simulated players plays at most (default 400)\n"
            "  --seed S    seed of the whole run (default 1); the same seed gives the same files\n"
@@ -341,14 +343,7 @@ std::uint64_t CareerSeed(std::uint64_t seed, int career) { return MixSeed(seed, 
 std::vector<Job> BuildJobs(const std::string& report, const Options& o, int races) {
     std::vector<Job> jobs;
     if (report == "ai") {
-        for (int i = 0; i < races; ++i) {
-            Job j;
-            j.kind = JobKind::AiRace;
-            j.a = 1 + i % kAiPowers;
-            j.b = (i / kAiPowers) % kLevelSlots;
-            j.seed = MixSeed(o.seed, {1, static_cast<std::uint64_t>(i)});
-            jobs.push_back(j);
-        }
+        // The long runs first, so they do not hold the pool's last moments alone.
         for (int t = 0; t < kTrajectories; ++t) {
             Job j;
             j.kind = JobKind::Career;
@@ -357,6 +352,23 @@ std::vector<Job> BuildJobs(const std::string& report, const Options& o, int race
             j.weight = kTrajectoryRaces;
             jobs.push_back(j);
         }
+        // Race r is at power 1 + r % 90; each power's races are played a few per boot.
+        int index = 0;
+        for (int round = 0; round * kRacesPerBoot * kAiPowers < races; ++round)
+            for (int p = 1; p <= kAiPowers; ++p) {
+                const int atPower = races / kAiPowers + (p <= races % kAiPowers ? 1 : 0);
+                const int n = std::min(kRacesPerBoot, atPower - round * kRacesPerBoot);
+                if (n <= 0) continue;
+                Job j;
+                j.kind = JobKind::AiRace;
+                j.a = p;
+                j.c = n;
+                j.seed = MixSeed(o.seed, {1, static_cast<std::uint64_t>(index++)});
+                // Drawn, not in turn: no power keeps to the same few levels.
+                j.b = static_cast<int>((j.seed >> 33) % kLevelSlots);
+                j.weight = n;
+                jobs.push_back(j);
+            }
     } else if (report == "stages") {
         for (int id : TrialStageIds())
             for (int power : kStagePowers) {
@@ -529,7 +541,7 @@ Output SeasonsReport(const std::vector<Job>& jobs, const PoolResult& pr) {
                (v.empty() ? "" : std::to_string(*std::min_element(v.begin(), v.end()))) + "," +
                (v.empty() ? "" : std::to_string(*std::max_element(v.begin(), v.end()))) + "," + (b ? "1" : "0") + "\n";
         if (s == 5 || s == 10 || s == 20 || s == 50)
-            milestones["season_" + std::to_string(s)] = v.size() == reach.size() && !v.empty() ? nlohmann::json(std::round(mean * 10) / 10)
+            milestones["season_" + std::to_string(s)] = v.size() == reach.size() && !v.empty() ? nlohmann::json(std::stod(Num(mean, 1)))
                                                                                             : nlohmann::json(nullptr);
     }
     out.files["seasons.csv"] = csv;

@@ -1,5 +1,6 @@
 #include "game/lab/LabJobs.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "engine/app/Application.h"
@@ -57,9 +58,14 @@ bool RunAutopilot(const Job& job, int races, int stopSeason, const std::string& 
             error = "the game did not boot";
             return false;
         }
+        int token = 0;
         if (job.kind == JobKind::AiRace) {
             // Saved data as a player on that level at that strength has it.
             engine::PlayerPrefs::SetInt(Keys::AiPower, job.a);
+            // Every race of the job at that strength: set again when the next level is made,
+            // after the last race's result moved it.
+            if (GamePlayManager* race = GamePlayManager::Instance.get())
+                token = race->onLevelInitialized.Add([power = job.a](LevelRef) { GamePlayManager::SetAiPower(power); });
             if (job.b > 0) {
                 engine::PlayerPrefs::SetInt(Keys::CurrentSeason, job.b + 1);
                 engine::PlayerPrefs::SetString(Keys::CompletedLevels, CompletedLevelsBefore(job.b + 1));
@@ -70,6 +76,7 @@ bool RunAutopilot(const Job& job, int races, int stopSeason, const std::string& 
             app.Step();
             if (stopSeason > 0 && SeasonManager::CurrentSeason() > stopSeason) break;
         }
+        if (GamePlayManager* race = GamePlayManager::Instance.get(); race && token) race->onLevelInitialized -= token;
         app.Shutdown();
     }
     Autopilot::reportSink = nullptr;
@@ -132,7 +139,7 @@ std::string CompletedLevelsBefore(int season) {
 
 bool RunJob(const Job& job, const std::string& dataDir, const std::function<void(const std::string&)>& emit, std::string& error) {
     switch (job.kind) {
-        case JobKind::AiRace: return RunAutopilot(job, 1, 0, dataDir, emit, error);
+        case JobKind::AiRace: return RunAutopilot(job, std::max(1, job.c), 0, dataDir, emit, error);
         case JobKind::Career: return RunAutopilot(job, job.a, job.b, dataDir, emit, error);
         case JobKind::Schedule: return RunSchedule(job, dataDir, emit, error);
         case JobKind::StageRow: {

@@ -10,7 +10,7 @@
 namespace GameLab {
 
 enum class JobKind {
-    AiRace,    // one race at AI power `a`, on the level that opens season `b` + 1
+    AiRace,    // `c` races at AI power `a` from the level that opens season `b` + 1 (one boot)
     Career,    // a fresh install played by the autopilot: up to `a` races, or until season `b`
     StageRow,  // stage `a` at AI power `b`, `c` attempts (the stage trial)
     Schedule,  // the seasons a bonus level opens, up to season `a`

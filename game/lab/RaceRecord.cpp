@@ -26,12 +26,6 @@ void RaceRecord::Start() {
         // A window's playback runs the session before this race unpaced.
         if (self) engine::Replay::SetPlayFrom(engine::Replay::frame());
     });
-    startToken_ = race->onGameStarted.Add([self](int) {
-        RaceRecord* rr = self.get();
-        if (!rr) return;
-        rr->racing_ = true;
-        for (Racer& r : rr->racers_) r.falls = 0, r.finishedFrame = -1;
-    });
     finishToken_ = SeasonManager::Instance().OnGameFinishProcessed.Add([self](LevelRef level, int rank) {
         if (RaceRecord* rr = self.get()) rr->Finished(level ? level->levelId : 0, rank);
     });
@@ -41,7 +35,6 @@ void RaceRecord::OnDestroy() {
     SeasonManager::Instance().OnGameFinishProcessed -= finishToken_;
     if (GamePlayManager* race = GamePlayManager::Instance.get()) {
         race->onSearchingStarted -= searchToken_;
-        race->onGameStarted -= startToken_;
     }
     for (Racer& r : racers_)
         if (r.racer) r.racer->onStageFailed -= r.token;
@@ -52,6 +45,11 @@ void RaceRecord::OnDestroy() {
 }
 
 void RaceRecord::Update() {
+    const GamePlayManager* race = GamePlayManager::Instance.get();
+    if (!racing_ && race && race->isGameStarted && !race->IsBonusLevel) {
+        racing_ = true;
+        for (Racer& r : racers_) r.falls = 0, r.finishedFrame = -1;
+    }
     if (!racing_) return;
     for (Racer& r : racers_)
         if (r.finishedFrame < 0 && r.racer && r.racer->IsLevelCompleted) r.finishedFrame = engine::Time::frameCount();

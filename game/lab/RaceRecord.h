@@ -32,6 +32,5 @@ private:
     int races_ = 0;
     int finishToken_ = 0;
     int searchToken_ = 0;
-    int startToken_ = 0;
     bool racing_ = false;
 };

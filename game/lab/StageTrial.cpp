@@ -46,8 +46,9 @@ std::vector<int> TrialStageIds() {
     GameScene::UseDefaultAssetRoot();
     std::vector<int> ids;
     const StageLibrary lib = StageLibrary::LoadDirectory(engine::Assets::Path("stages"));
-    for (const StageTemplate& t : lib.stages)
-        if (IsTrialStage(t.stageId)) ids.push_back(t.stageId);
+    for (const auto* list : {&lib.stages, &lib.funStages})
+        for (const StageTemplate& t : *list)
+            if (IsTrialStage(t.stageId)) ids.push_back(t.stageId);
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     return ids;
@@ -66,6 +67,11 @@ bool TrialStage(int id, int power, int attemptCount, std::uint64_t seed, float c
         ao.quietStderr = true;
         engine::Application app(ao);
         app.Boot([](engine::Scene& scene) { GameScene::BuildMainScene(scene); });
+        // A fun stage is tried as the course's one obstacle: this trial's own game lists it so,
+        // before any course is built from the list.
+        if (GamePlayManager* gpm = GamePlayManager::Instance.get(); gpm && !gpm->stageLibrary.FindObstacle(id))
+            for (const StageTemplate& fun : std::vector<StageTemplate>(gpm->stageLibrary.funStages))
+                if (fun.stageId == id) gpm->stageLibrary.stages.push_back(fun);
         GamePlayManager::OpponentCount = kBotsPerCourse;
         GamePlayManager::SetAiPower(power);  // the saved strength, read as the game reads it
         for (int f = 0; f < 600 && !(GameManager::Instance && GameManager::Instance->gameInitialized()); ++f) app.Step();
