@@ -14,7 +14,10 @@
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
 #include "engine/input/Replay.h"
+#include "engine/ui/RectTransform.h"
 #include "game/lab/ContentVersion.h"
+#include "game/lab/ReplaySaveButton.h"
+#include "game/race/Autopilot.h"
 #include "game/progression/TLX_FirebaseController.h"
 #include "game/scene/MainScene.h"
 #include "integration/GameHarness.h"
@@ -177,6 +180,59 @@ TEST(Replay, ARaceRecordedHeadlessReplaysOffscreen) {
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(code, 0);
     EXPECT_NE(out.find("\"replay_race\":1,"), std::string::npos) << out;
+    EXPECT_NE(out.find("\"match\":true"), std::string::npos) << out;
+}
+
+// A run that keeps its replay (as a window does) saves it from the finish screen's button; the
+// saved file plays that race again.
+TEST(Replay, TheFinishScreenSavesTheReplayOfTheRaceJustRun) {
+    testing_support::TempDir dir;
+    engine::AppOptions o;
+    o.headless = true;
+    o.seed = 31;
+    o.dataDir = dir.path() + "/data";
+    o.quietStderr = true;
+    o.recordFile = dir.path() + "/unused.ddreplay";
+    o.contentVersion = GameLab::ContentVersion(GameScene::DefaultAssetRoot());
+    o.game["--autoplay"] = "";
+    std::string saved;
+    {
+        engine::Application app(o);
+        ASSERT_TRUE(app.Boot([&o](engine::Scene& scene) { GameScene::BuildMainScene(scene, &o); }));
+        engine::RectTransform* button = nullptr;
+        for (int f = 0; f < 6000 && !button; ++f) {
+            app.Step();
+            if (engine::Replay::data().info.count("race.1")) button = Autopilot::Tappable(app.scene(), "SaveReplayButton");
+        }
+        ASSERT_NE(button, nullptr) << "no save button on the finish screen";
+        const engine::Rect r = button->screenRect();
+        engine::Input::SimulatePointer(true, r.x + r.width / 2, r.y + r.height / 2);
+        app.Step();
+        engine::Input::SimulatePointer(false, r.x + r.width / 2, r.y + r.height / 2);
+        app.Step();
+        app.Step();
+        auto* saver = button->gameObject()->GetComponent<GameLab::ReplaySaveButton>();
+        ASSERT_NE(saver, nullptr);
+        saved = saver->lastSaved;
+    }
+    ASSERT_FALSE(saved.empty());
+    EXPECT_EQ(fs::path(saved).parent_path(), fs::path(o.dataDir) / "replays");
+    std::string error;
+    auto replay = engine::LoadReplay(saved, &error);
+    ASSERT_TRUE(replay) << error;
+    EXPECT_EQ(replay->info.count("race.1"), 1u);
+
+    engine::AppOptions p;
+    p.headless = true;
+    p.quietStderr = true;
+    p.replay = std::make_shared<const engine::ReplayData>(*replay);
+    engine::Application app(p);
+    ASSERT_TRUE(app.Boot([&p](engine::Scene& scene) { GameScene::BuildMainScene(scene, &p); }));
+    testing::internal::CaptureStdout();
+    const int code = app.Run();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(code, 0);
+    EXPECT_NE(out.find("{\"replay_race\":1,"), std::string::npos) << out;
     EXPECT_NE(out.find("\"match\":true"), std::string::npos) << out;
 }
 
