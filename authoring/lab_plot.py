@@ -147,6 +147,9 @@ def plot_seasons(directory):
 def plot_economy(directory):
     coins = read(directory, "economy-coins.csv")
     items = read(directory, "economy.csv")
+    # Only races every player played: past them the mean is over fewer players and jumps.
+    everyone = max([int(r["players"]) for r in coins] + [0])
+    coins = [r for r in coins if int(r["players"]) == everyone]
     fig, (left, right) = plt.subplots(1, 2, figsize=(13, 5))
     race = [num(r, "race") for r in coins]
     left.plot(race, [num(r, "mean_coins_earned") for r in coins], "-", color="#f9a825", lw=2, label="mean coins earned")

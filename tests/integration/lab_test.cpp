@@ -25,7 +25,7 @@ std::string Slurp(const fs::path& path) {
 }
 
 int Lab(const std::string& args, const std::string& out) {
-    const std::string cmd = std::string(DD_BINARY_DIR) + "/dashderby lab " + args + " >" + out + " 2>/dev/null";
+    const std::string cmd = std::string(DD_BINARY_DIR) + "/dashderby lab " + args + " >" + out + " 2>" + out + ".err";
     const int status = std::system(cmd.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -64,6 +64,8 @@ TEST(Lab, MergedOutputIsTheSameWithOneAndWithEightWorkers) {
     EXPECT_EQ(row(6).back(), '1') << row(6);
     EXPECT_EQ(Figures(Slurp(dir.path() + "/one.txt")), Figures(Slurp(dir.path() + "/eight.txt")));
     EXPECT_NE(Slurp(dir.path() + "/one.txt").find("\"report\":\"seasons\""), std::string::npos);
+    // Standard error is no terminal here: no progress bar.
+    EXPECT_EQ(Slurp(dir.path() + "/one.txt.err").find("races/s"), std::string::npos);
     // Nothing half-made is left behind.
     for (const auto& entry : fs::directory_iterator(a)) EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
 }

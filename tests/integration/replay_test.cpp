@@ -63,7 +63,7 @@ protected:
     static inline GameRun record_;
 };
 
-TEST_F(RecordedRace, ReplaysHeadlessToTheSameResultAndAShiftedInputDoesNot) {
+TEST_F(RecordedRace, ReplaysHeadlessToTheSameResultAndAnEditedOneDoesNot) {
     ASSERT_EQ(record_.code, 0) << record_.err;
     ASSERT_TRUE(fs::exists(replay_));
     EXPECT_LT(fs::file_size(replay_), 8000u);  // a race is a few kilobytes
