@@ -317,7 +317,7 @@ int Application::Run() {
         }
         if (Replay::playing()) {
             // The recorded frame lengths, paced on the wall clock from the race on.
-            const float dt = Replay::data().FrameTime(Replay::frame(), options_.fixedFrameTime);
+            const float dt = Replay::NextFrameTime();
             if (Replay::frame() >= Replay::data().playFrom) {
                 const auto until = last + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(dt));
                 if (Clock::now() < until) std::this_thread::sleep_until(until);

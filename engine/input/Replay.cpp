@@ -105,15 +105,6 @@ const bool kReset = StaticResets::Register([] { Replay::Reset(); });
 
 }  // namespace
 
-float ReplayData::FrameTime(long frame, float fallback) const {
-    float dt = fallback;
-    for (const auto& [from, t] : frameTimes) {
-        if (from > frame) break;
-        dt = t;
-    }
-    return dt;
-}
-
 std::string SaveReplay(const ReplayData& replay, const std::string& path) {
     nlohmann::json body = Body(replay);
     const std::string text = body.dump();
@@ -142,12 +133,22 @@ std::string SaveReplay(const ReplayData& replay, const std::string& path) {
 }
 
 std::optional<ReplayData> LoadReplay(const std::string& path, std::string* error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        if (error) *error = "cannot read " + path;
+        return std::nullopt;
+    }
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return ParseReplay(bytes.str(), path, error);
+}
+
+std::optional<ReplayData> ParseReplay(const std::string& bytes, const std::string& path, std::string* error) {
     auto fail = [&](const std::string& why) -> std::optional<ReplayData> {
         if (error) *error = why;
         return std::nullopt;
     };
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return fail("cannot read " + path);
+    std::istringstream in(bytes);
     std::string header;
     std::getline(in, header);
     std::istringstream hs(header);
@@ -235,6 +236,13 @@ void Replay::StartPlayback(ReplayData replay) {
 bool Replay::recording() { return S().mode == State::Mode::Recording; }
 bool Replay::playing() { return S().mode == State::Mode::Playing; }
 long Replay::frame() { return S().frame; }
+
+float Replay::NextFrameTime() {
+    const State& s = S();
+    if (s.nextTime < s.data.frameTimes.size() && s.data.frameTimes[s.nextTime].first <= s.frame)
+        return s.data.frameTimes[s.nextTime].second;
+    return s.playTime;
+}
 
 float Replay::BeginFrame(float seconds) {
     State& s = S();

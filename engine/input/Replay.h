@@ -29,8 +29,6 @@ struct ReplayData {
     long playFrom = 0;
     // The game's own notes (the level, each race's result), checked on playback.
     std::map<std::string, std::string> info;
-
-    float FrameTime(long frame, float fallback) const;
 };
 
 // Writes the replay through a temporary file renamed into place. Returns an error text, or
@@ -39,6 +37,8 @@ std::string SaveReplay(const ReplayData& replay, const std::string& path);
 // Reads and checks a replay file; nullopt with the reason in `error` when it is not one, is
 // damaged or truncated, or has another format version. The content version is the caller's.
 std::optional<ReplayData> LoadReplay(const std::string& path, std::string* error);
+// The same on a replay's bytes; `name` is what the error text calls it.
+std::optional<ReplayData> ParseReplay(const std::string& bytes, const std::string& name, std::string* error);
 
 // The process-wide recorder and player the Application drives each frame.
 class Replay {
@@ -52,6 +52,8 @@ public:
 
     // Start of a frame: the length it runs with (the recorded one on playback).
     static float BeginFrame(float seconds);
+    // Playback: the length the next frame will run with.
+    static float NextFrameTime();
     // After the frame's platform events are current: kept, or replaced by the recorded ones.
     static void TakeEvents();
     // Playback has run every recorded frame.
