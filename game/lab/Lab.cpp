@@ -54,7 +54,7 @@ struct Options {
 
 std::string Usage() {
     return "usage: dashderby lab REPORT [--races N] [--seed S] [--out DIR] [--jobs J]\n"
-           "  REPORT      ai | stages | seasons | economy | all\n"
+           "  REPORT      ai | stages | seasons | economy | all (the four in turn, --races applying to each)\n"
            "  --races N   ai: races in the AI power table (default 900, spread over powers 1-90, 4 per boot);\n"
            "              stages: attempts per stage and AI power (default 20);\n"
            "              seasons, economy: races each of the 8 simulated players plays at most (default 400)\n"
