@@ -1,15 +1,20 @@
 // dashderby: the game's entry point. Picks the run mode and runs the frame loop.
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/app/Application.h"
+#include "engine/input/Replay.h"
+#include "game/lab/ContentVersion.h"
+#include "game/lab/Lab.h"
 #include "game/scene/GameFlags.h"
 #include "game/scene/MainScene.h"
 #include "game/scene/Showcase.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+    if (!args.empty() && args[0] == "lab") return GameLab::Main(std::vector<std::string>(args.begin() + 1, args.end()));
     engine::AppOptions options;
     if (auto error = engine::ParseArgs(args, options, GameScene::GameFlags())) {
         std::fprintf(stderr, "dashderby: %s\n%s", error->c_str(), engine::UsageText(GameScene::GameFlags()).c_str());
@@ -18,6 +23,24 @@ int main(int argc, char** argv) {
     if (options.help) {
         std::fputs(engine::UsageText(GameScene::GameFlags()).c_str(), stdout);
         return 0;
+    }
+    const bool window = !options.headless && !options.offscreen;
+    if (!options.recordFile.empty() || !options.replayFile.empty() || window)
+        options.contentVersion = GameLab::ContentVersion(options.assetDir.empty() ? GameScene::DefaultAssetRoot() : options.assetDir);
+    if (!options.replayFile.empty()) {
+        // A bad replay is one error line and exit code 2; nothing is booted or written.
+        std::string error;
+        auto replay = engine::LoadReplay(options.replayFile, &error);
+        if (!replay) {
+            std::fprintf(stderr, "dashderby: %s\n", error.c_str());
+            return 2;
+        }
+        if (replay->contentVersion != options.contentVersion) {
+            std::fprintf(stderr, "dashderby: %s was recorded with content version %s; this build has %s and cannot replay it\n",
+                         options.replayFile.c_str(), replay->contentVersion.c_str(), options.contentVersion.c_str());
+            return 2;
+        }
+        options.replay = std::make_shared<const engine::ReplayData>(std::move(*replay));
     }
     engine::Application::SceneBuilder build = [&options](engine::Scene& scene) {
         GameScene::BuildMainScene(scene, &options);

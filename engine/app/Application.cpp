@@ -10,12 +10,14 @@
 #include <sstream>
 #include <thread>
 #include <utility>
+#include <unistd.h>
 
 #include "engine/core/Assets.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Reset.h"
 #include "engine/core/Time.h"
+#include "engine/input/Replay.h"
 #include "engine/platform/Events.h"
 #include "engine/platform/Window.h"
 #include "engine/prefs/PlayerPrefs.h"
@@ -81,6 +83,8 @@ std::string UsageText(const std::vector<GameFlag>& gameFlags) {
            "  --seed N            seed the game's random draws (reproducible runs)\n"
            "  --data-dir DIR      where saved data and the log live (default $XDG_DATA_HOME/dashderby)\n"
            "  --assets DIR        where the game's data files are\n"
+           "  --record FILE       write a replay of the run to FILE when it ends\n"
+           "  --replay FILE       play FILE's run again frame for frame (any mode; saved data untouched)\n"
            "  --help              this text\n" +
            game;
 }
@@ -127,6 +131,14 @@ std::optional<std::string> ParseArgs(const std::vector<std::string>& args, AppOp
             auto v = value("--data-dir");
             if (!v || v->empty()) return "--data-dir needs a directory";
             o.dataDir = *v;
+        } else if (a == "--record") {
+            auto v = value("--record");
+            if (!v || v->empty()) return "--record needs a file name";
+            o.recordFile = *v;
+        } else if (a == "--replay") {
+            auto v = value("--replay");
+            if (!v || v->empty()) return "--replay needs a file name";
+            o.replayFile = *v;
         } else if (a == "--assets") {
             auto v = value("--assets");
             if (!v || v->empty()) return "--assets needs a directory";
@@ -144,6 +156,7 @@ std::optional<std::string> ParseArgs(const std::vector<std::string>& args, AppOp
         }
     }
     if (o.headless && o.offscreen) return "--headless and --offscreen exclude each other";
+    if (!o.recordFile.empty() && !o.replayFile.empty()) return "--record and --replay exclude each other";
     if (o.headless && !o.screenshot.empty())
         return "--screenshot needs drawing: use --offscreen (or a window) instead of --headless";
     if (!o.screenshot.empty() && o.frames < 0 && o.seconds < 0) o.frames = 60;
@@ -173,6 +186,12 @@ bool Application::Boot(const SceneBuilder& build) {
 
     dataDir_ = options_.dataDir.empty() ? DefaultDataDir() : options_.dataDir;
     std::error_code ec;
+    if (options_.replay) {
+        // A replay never touches the player's own saved data.
+        replayDataDir_ = (std::filesystem::temp_directory_path() / ("dashderby-replay-" + std::to_string(::getpid()))).string();
+        std::filesystem::remove_all(replayDataDir_, ec);
+        dataDir_ = replayDataDir_;
+    }
     std::filesystem::create_directories(dataDir_, ec);
     if (ec) Log::Error("Cannot create the data directory " + dataDir_ + ": " + ec.message());
     Log::OpenFile(dataDir_);
@@ -180,7 +199,10 @@ bool Application::Boot(const SceneBuilder& build) {
     Assets::Reset();
     if (!options_.assetDir.empty()) Assets::SetRoot(options_.assetDir);
 
-    Random::InitState(options_.seed ? *options_.seed : std::random_device{}());
+    const std::uint64_t seed = options_.replay ? options_.replay->seed
+                               : options_.seed ? *options_.seed
+                                               : (static_cast<std::uint64_t>(std::random_device{}()) << 32) ^ std::random_device{}();
+    Random::InitState(seed);
     RenderSettings::Reset();
     EventQueue::Clear();
     if (!OpenDisplay()) {
@@ -189,12 +211,19 @@ bool Application::Boot(const SceneBuilder& build) {
     }
     PlayerPrefs::ResetForBoot();
     PlayerPrefs::Open(dataDir_);
+    AppSettings::dataDir = dataDir_;
+    // A window always keeps its replay, so the finish screen can save the race just run.
+    if (options_.replay)
+        Replay::StartPlayback(*options_.replay);
+    else if (!options_.recordFile.empty() || (!options_.headless && !options_.offscreen))
+        Replay::StartRecording(seed, options_.contentVersion);
 
     scene_ = std::make_unique<Scene>();
     Scene::SetCurrent(scene_.get());
     scene_->hooks.pollInput += [this] {
         if (window_ && !window_->PollEvents()) Quit(0);
         EventQueue::BeginFrame();
+        Replay::TakeEvents();
         services::Completions::Drain();
     };
     scene_->hooks.render += [this] { RenderFrame(); };
@@ -258,6 +287,7 @@ void Application::Step() { Step(options_.fixedFrameTime); }
 
 void Application::Step(float seconds) {
     if (!scene_) return;
+    seconds = Replay::BeginFrame(seconds);
     scene_->Frame(seconds);
     ++framesRun_;
     secondsRun_ += seconds;
@@ -266,7 +296,7 @@ void Application::Step(float seconds) {
 bool Application::LimitReached() const {
     if (options_.frames >= 0 && framesRun_ >= options_.frames) return true;
     if (options_.seconds >= 0 && secondsRun_ + 1e-9 >= options_.seconds) return true;
-    return false;
+    return Replay::finished();
 }
 
 int Application::Run() {
@@ -287,6 +317,17 @@ int Application::Run() {
             Step();
             continue;
         }
+        if (Replay::playing()) {
+            // The recorded frame lengths, paced on the wall clock from the race on.
+            const float dt = Replay::NextFrameTime();
+            if (Replay::frame() >= Replay::data().playFrom) {
+                const auto until = last + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(dt));
+                if (Clock::now() < until) std::this_thread::sleep_until(until);
+            }
+            last = Clock::now();
+            Step(dt);
+            continue;
+        }
         // Paced to the target frame rate on the wall clock.
         const int fps = AppSettings::targetFrameRate > 0 ? AppSettings::targetFrameRate : 60;
         const auto frame = std::chrono::duration<double>(1.0 / fps);
@@ -300,6 +341,16 @@ int Application::Run() {
     std::signal(SIGINT, previousInt);
     std::signal(SIGTERM, previousTerm);
     if (AppSettings::quitRequested && !quit_) Quit(AppSettings::exitCode);
+    if (!options_.recordFile.empty()) {
+        const std::string error = Replay::Save(options_.recordFile);
+        if (error.empty()) {
+            Log::Log("replay written to " + options_.recordFile);
+        } else {
+            Log::Error("replay not written: " + error);
+            exitCode_ = 1;
+        }
+    }
+
     if (!options_.screenshot.empty() && !quit_ && !gInterrupted) {
         if (renderer_ && renderer_->Screenshot(options_.screenshot))
             Log::Log("screenshot written to " + options_.screenshot);
@@ -307,6 +358,8 @@ int Application::Run() {
             exitCode_ = 1;
     }
     Shutdown();
+    // Known only once the scene is gone: a recorded race the playback never ended.
+    if (Replay::diverged()) exitCode_ = 1;
     return exitCode_;
 }
 
@@ -328,6 +381,11 @@ void Application::Shutdown() {
     // Teardown hooks may have saved something.
     PlayerPrefs::Close();
     Log::CloseFile();
+    if (!replayDataDir_.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(replayDataDir_, ec);
+        replayDataDir_.clear();
+    }
 }
 
 }  // namespace engine

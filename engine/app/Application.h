@@ -14,6 +14,7 @@ namespace engine {
 
 class Window;
 class Renderer;
+struct ReplayData;
 
 struct AppOptions {
     bool headless = false;   // no window, dummy renderer
@@ -29,6 +30,10 @@ struct AppOptions {
     int windowWidth = 540;
     int windowHeight = 960;
     bool quietStderr = false;             // tests keep their output readable
+    std::string recordFile;  // --record: the run's replay is written here at the end
+    std::string replayFile;  // --replay: the run plays this replay (loaded into `replay`)
+    std::shared_ptr<const ReplayData> replay;
+    std::string contentVersion;  // the game data's version, written into replays
     bool help = false;
     // Flags the game itself understands, by name: the value given, or "" for a switch.
     std::map<std::string, std::string> game;
@@ -94,6 +99,7 @@ private:
     std::unique_ptr<Window> window_;
     std::unique_ptr<Renderer> renderer_;
     std::string dataDir_;
+    std::string replayDataDir_;  // a replay's own saved data, removed at the end
     std::unique_ptr<Scene> scene_;
     long framesRun_ = 0;
     double secondsRun_ = 0;

@@ -56,6 +56,8 @@ struct AppSettings {
     static inline std::function<bool(const std::string&)> openUrl;
     // A PNG of the frame being drawn now is written here (where frames are drawn at all).
     static inline std::string screenshotRequest;
+    // Where this run keeps its saved data and log (set at boot).
+    static inline std::string dataDir;
     static void RequestQuit(int code) {
         quitRequested = true;
         exitCode = code;
@@ -67,6 +69,7 @@ struct AppSettings {
         exitCode = 0;
         openUrl = nullptr;
         screenshotRequest.clear();
+        dataDir.clear();
     }
 };
 

@@ -26,6 +26,10 @@ void EventQueue::BeginFrame() {
 
 const std::vector<PlatformEvent>& EventQueue::Current() { return Frame(); }
 
+void EventQueue::ReplaceCurrent(const std::vector<PlatformEvent>& events) {
+    Frame().assign(events.begin(), events.end());
+}
+
 void EventQueue::Clear() {
     Pending().clear();
     Frame().clear();

@@ -40,6 +40,8 @@ class EventQueue {
     // Makes everything pushed since the last call the current frame's events.
     static void BeginFrame();
     static const std::vector<PlatformEvent>& Current();
+    // The current frame's events become these (a replay's, in place of live ones).
+    static void ReplaceCurrent(const std::vector<PlatformEvent>& events);
     static void Clear();
 
     // Well-known key codes, matching what the window delivers.

@@ -51,8 +51,11 @@ class PrefsStore {
     // Drops everything held in memory, unsaved changes included; the file is not touched.
     void ClearMemory();
 
-  private:
     using Value = std::variant<int, float, std::string>;  // index == kind column
+    // Every key held now, with its value (a replay starts from them).
+    const std::unordered_map<std::string, Value>& Entries() const { return cache_; }
+
+  private:
     template <typename T>
     T Get(const std::string& key, T def) const;
     void Put(const std::string& key, Value value);

@@ -407,21 +407,32 @@ void Autopilot::Report() {
     rankSum_ += rank_;
     const GameManager* gm = GameManager::Instance.get();
     const float seconds = finishedAt_ >= 0 && raceStart_ >= 0 ? finishedAt_ - raceStart_ : 0.0f;
-    std::printf("{\"race\":%d,\"level\":%d,\"racers\":%d,\"rank\":%d,\"seconds\":%.1f,\"player_falls\":%d,\"bot_falls\":%d,"
+    char line[4096];
+    std::snprintf(line, sizeof line, "{\"race\":%d,\"level\":%d,\"racers\":%d,\"rank\":%d,\"seconds\":%.1f,\"player_falls\":%d,\"bot_falls\":%d,"
                 "\"ai_power_before\":%d,\"ai_power_after\":%d,\"season\":%d,\"stage\":%d,\"finish_state\":%d,"
                 "\"coins_before\":%d,\"coins_after\":%d,\"choice\":\"%s\"%s%s}\n",
                 raceNumber_, levelId_, racers_, rank_, static_cast<double>(seconds), playerFalls_, botFalls_, aiBefore_,
                 GamePlayManager::AiPower(), seasonBefore_, stageBefore_, finishState_, coinsBefore_, gm ? gm->GoldCount() : 0,
                 choice_.c_str(), abandoned_.empty() ? "" : (",\"abandoned\":\"" + abandoned_ + "\"").c_str(),
                 AutopilotAds::TakeReport().c_str());
-    std::fflush(stdout);
+    Emit(line);
 }
 
 void Autopilot::Summary(int exitCode) {
     phase_ = Phase::Done;
     const double mean = raceNumber_ > 0 ? static_cast<double>(rankSum_) / raceNumber_ : 0.0;
-    std::printf("{\"races\":%d,\"wins\":%d,\"mean_rank\":%.2f,\"sim_frames\":%ld,\"sim_seconds\":%.1f}\n", raceNumber_, wins_, mean,
-                engine::Time::frameCount(), engine::Time::timeAsDouble());
-    std::fflush(stdout);
+    char line[256];
+    std::snprintf(line, sizeof line, "{\"races\":%d,\"wins\":%d,\"mean_rank\":%.2f,\"sim_frames\":%ld,\"sim_seconds\":%.1f}\n", raceNumber_,
+                  wins_, mean, engine::Time::frameCount(), engine::Time::timeAsDouble());
+    Emit(line);
     engine::AppSettings::RequestQuit(exitCode);
+}
+
+void Autopilot::Emit(const char* line) {
+    if (reportSink) {
+        reportSink(line);
+        return;
+    }
+    std::fputs(line, stdout);
+    std::fflush(stdout);
 }

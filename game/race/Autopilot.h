@@ -3,6 +3,7 @@
 // pointer (tap to start, the finish screen's choice), holds the pointer to run, waits at
 // decision points for the safe window like a strong bot, and prints one JSON line per race and
 // a summary on standard output.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,9 @@ public:
     // Where the runner waits for a shut window, from the decision volume's middle: where a bot
     // stops on average, the place the stage's windows are timed for.
     static constexpr float kStopOffset = 0.0f;
+
+    // Where the per-race and summary lines go; unset: standard output (the balance lab reads them).
+    static inline std::function<void(const std::string&)> reportSink;
 
     int races = 1;
     bool idle = false;         // never run: every race is lost
@@ -61,6 +65,7 @@ private:
     void SetPressed(bool down);
     void Report();
     void Summary(int exitCode = 0);
+    static void Emit(const char* line);
     void Fail(const std::string& why);
     void Shot(const std::string& name);
     const std::vector<PointAhead>& PointsOf(qo_stage* stage);

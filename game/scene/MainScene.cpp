@@ -9,6 +9,7 @@
 #include "game/progression/GameManager.h"
 #include "game/progression/LevelData.h"
 #include "game/progression/TLX_FirebaseController.h"
+#include "game/lab/RaceRecord.h"
 #include "game/race/Autopilot.h"
 #include "game/race/GamePlayManager.h"
 #include "game/course/LevelManager.h"
@@ -27,18 +28,19 @@
 
 namespace GameScene {
 
-void UseDefaultAssetRoot() {
-    if (engine::Assets::HasRoot()) return;
+std::string DefaultAssetRoot() {
     std::error_code ec;
     const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (!ec) {
         const auto besideBinary = exe.parent_path() / "assets";
-        if (std::filesystem::is_directory(besideBinary / "levels", ec)) {
-            engine::Assets::SetRoot(besideBinary.string());
-            return;
-        }
+        if (std::filesystem::is_directory(besideBinary / "levels", ec)) return besideBinary.string();
     }
-    engine::Assets::SetRoot(DD_ASSET_DIR);
+    return DD_ASSET_DIR;
+}
+
+void UseDefaultAssetRoot() {
+    if (engine::Assets::HasRoot()) return;
+    engine::Assets::SetRoot(DefaultAssetRoot());
 }
 
 void BuildMainScene(engine::Scene& scene, const engine::AppOptions* options) {
@@ -107,7 +109,11 @@ void BuildMainScene(engine::Scene& scene, const engine::AppOptions* options) {
                 AddRaceView(scene, id, d);
             }
         }
-        if (options && options->Has("--autoplay")) {
+        scene.CreateGameObject("RaceRecord", &managers->transform())->AddComponent<RaceRecord>();
+        if (options && options->Has("--autoplay") && options->replay) {
+            // The replay's events drive the game; an autopilot would add its own.
+            engine::Log::Warning("--autoplay is ignored while a replay plays");
+        } else if (options && options->Has("--autoplay")) {
             int races = 1;
             const std::string text = options->Has("--races") ? options->Get("--races") : "1";
             if (!ToolScripts::TryParseInt(text, races) || races < 1) {

@@ -1,4 +1,5 @@
 #include "game/ui/TLX_LevelCompletedUi.h"
+#include "game/lab/ReplaySaveButton.h"
 
 #include "game/services/AdManager.h"
 #include "game/services/FirebaseManager.h"
@@ -867,6 +868,7 @@ TLX_LevelCompletedUi* BuildLevelCompletedUi(Scene& scene, Transform& canvas, con
     exit->gameObject()->name = "ExitButton";
     RT(exit)->SetPoint({0, 1}, {30, -36}, {260, 124});
     ui->exitButton = Ref<Button>(exit);
+    GameLab::AddReplaySaveButton(top);
 
     // ---- won
     GameObject* winView = View(panel, "win");
