@@ -67,10 +67,12 @@ void Autopilot::Start() {
         });
         failTokens_.emplace_back(engine::Ref<engine::Component>(racer), token);
     }
+    HookBonus();
 }
 
 void Autopilot::OnDestroy() {
     SeasonManager::Instance().OnGameFinishProcessed -= levelToken_;
+    if (GamePlayManager* race = GamePlayManager::Instance.get()) race->onBonusLevelCompleted -= bonusToken_;
     for (auto& [ref, token] : failTokens_)
         if (auto* racer = dynamic_cast<TLX_ActorControllerBase*>(ref.get())) racer->onStageFailed -= token;
 }
@@ -161,6 +163,7 @@ void Autopilot::Update() {
             return;
         case Phase::Searching:
             if (inPhase >= kSearchShotAfter && panel == UiPanelType::SearchPanel) Shot("search");
+            if (inPhase >= kSearchShotAfter && panel == UiPanelType::BonusLoading) Shot("bonus-loading");
             if (panel == UiPanelType::GamePlay) {
                 BeginRace();
                 return;
@@ -174,7 +177,7 @@ void Autopilot::Update() {
             OnFinishScreen();
             return;
         case Phase::Leaving:
-            if (panel == UiPanelType::LevelCompleted) {
+            if (panel == UiPanelType::LevelCompleted || panel == UiPanelType::BonusCompleted) {
                 if (inPhase > kScreenTimeLimit) Fail("the finish screen's choice (" + choice_ + ") did not leave it");
                 return;
             }
@@ -212,6 +215,7 @@ void Autopilot::BeginRace() {
     raceStart_ = -1;
     choice_.clear();
     abandoned_.clear();
+    BeginBonus();
     // Held through the countdown, as a player holds the screen to be off at once.
     if (!idle) SetPressed(true);
     Enter(Phase::Racing);
@@ -227,6 +231,10 @@ void Autopilot::Drive() {
         return;
     }
     if (raceStart_ < 0) raceStart_ = now;
+    if (bonus_) {
+        DriveBonus();
+        return;
+    }
     if (now - raceStart_ >= kHudShotAfter) Shot("hud");
     if (player->IsLevelCompleted) {
         if (finishedAt_ < 0) finishedAt_ = now;
@@ -288,6 +296,10 @@ bool Autopilot::DriveTraversal() {
 }
 
 void Autopilot::OnFinishScreen() {
+    if (bonus_) {
+        OnBonusFinishScreen();
+        return;
+    }
     const TLX_UiManager* screens = TLX_UiManager::Instance.get();
     if (!screens || screens->_currentPanelType != UiPanelType::LevelCompleted) {
         if (engine::Time::time() - phaseSince_ > kScreenTimeLimit) Fail("the finish screen did not come up");
@@ -369,22 +381,26 @@ void Autopilot::SetPressed(bool down) {
 }
 
 void Autopilot::Report() {
-    if (rank_ == 1 && abandoned_.empty()) ++wins_;
-    rankSum_ += rank_;
+    if (bonus_)
+        ++bonusRaces_;  // a round of the crowd has no ranking
+    else if (rank_ == 1 && abandoned_.empty())
+        ++wins_;
+    if (!bonus_) rankSum_ += rank_;
     const GameManager* gm = GameManager::Instance.get();
     const float seconds = finishedAt_ >= 0 && raceStart_ >= 0 ? finishedAt_ - raceStart_ : 0.0f;
     std::printf("{\"race\":%d,\"level\":%d,\"racers\":%d,\"rank\":%d,\"seconds\":%.1f,\"player_falls\":%d,\"bot_falls\":%d,"
                 "\"ai_power_before\":%d,\"ai_power_after\":%d,\"season\":%d,\"stage\":%d,\"finish_state\":%d,"
-                "\"coins_before\":%d,\"coins_after\":%d,\"choice\":\"%s\"%s}\n",
+                "\"coins_before\":%d,\"coins_after\":%d,\"choice\":\"%s\"%s%s}\n",
                 raceNumber_, levelId_, racers_, rank_, static_cast<double>(seconds), playerFalls_, botFalls_, aiBefore_,
                 GamePlayManager::AiPower(), seasonBefore_, stageBefore_, finishState_, coinsBefore_, gm ? gm->GoldCount() : 0,
-                choice_.c_str(), abandoned_.empty() ? "" : (",\"abandoned\":\"" + abandoned_ + "\"").c_str());
+                choice_.c_str(), BonusFields().c_str(), abandoned_.empty() ? "" : (",\"abandoned\":\"" + abandoned_ + "\"").c_str());
     std::fflush(stdout);
 }
 
 void Autopilot::Summary(int exitCode) {
     phase_ = Phase::Done;
-    const double mean = raceNumber_ > 0 ? static_cast<double>(rankSum_) / raceNumber_ : 0.0;
+    const int ranked = raceNumber_ - bonusRaces_;
+    const double mean = ranked > 0 ? static_cast<double>(rankSum_) / ranked : 0.0;
     std::printf("{\"races\":%d,\"wins\":%d,\"mean_rank\":%.2f,\"sim_frames\":%ld,\"sim_seconds\":%.1f}\n", raceNumber_, wins_, mean,
                 engine::Time::frameCount(), engine::Time::timeAsDouble());
     std::fflush(stdout);

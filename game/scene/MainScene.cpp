@@ -13,6 +13,7 @@
 #include "game/race/GamePlayManager.h"
 #include "game/course/LevelManager.h"
 #include "game/course/StageLibrary.h"
+#include "game/scene/BonusCrowd.h"
 #include "game/scene/CourseInspector.h"
 #include "game/scene/Effects.h"
 #include "game/scene/Racers.h"
@@ -87,6 +88,7 @@ void BuildMainScene(engine::Scene& scene, const engine::AppOptions* options) {
         inspector->levelId = id;
     } else {
         BuildRacers(scene, *gpm, world.camera);
+        BuildBonusCrowd(scene, *gpm);
         GameUI::BuildScreens(scene, {world.camera});
         GameUI::BuildLoadingPanel(scene);
         if (options && options->Has("--race-view")) {
