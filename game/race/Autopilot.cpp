@@ -29,6 +29,8 @@ namespace {
 constexpr float kTapInterval = 0.3f;
 constexpr float kHudShotAfter = 6.0f;
 constexpr float kSearchShotAfter = 0.9f;
+// The intermission's picture once every letter and the title are in, just before it ends.
+constexpr float kBonusLoadingShotAfter = 1.8f;
 }  // namespace
 
 void Autopilot::Start() {
@@ -163,7 +165,7 @@ void Autopilot::Update() {
             return;
         case Phase::Searching:
             if (inPhase >= kSearchShotAfter && panel == UiPanelType::SearchPanel) Shot("search");
-            if (inPhase >= kSearchShotAfter && panel == UiPanelType::BonusLoading) Shot("bonus-loading");
+            if (inPhase >= kBonusLoadingShotAfter && panel == UiPanelType::BonusLoading) Shot("bonus-loading");
             if (panel == UiPanelType::GamePlay) {
                 BeginRace();
                 return;

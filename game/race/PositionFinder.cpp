@@ -201,7 +201,10 @@ void PositionFinder::Update() {
             case ActorState::success: {
                 if (qocolliManager* w = p.actorCollision.get()) w->MoveToTarget(p.targetPosition);
                 if (Vector3::Distance(member->transform().position(), p.targetPosition) < kArriveDistance) {
-                    if (levelComplated) {
+                    // A slot of the last point is the dance floor, however early the member gets there:
+                    // no trigger lies beyond it to send it on again.
+                    const bool floor = p.targetSpawnIndex == static_cast<int>(spawnPoints.size()) - 1;
+                    if (levelComplated || floor) {
                         p.playerState = ActorState::dancing;
                         anim->StartDance(engine::Random::Range(0, kDanceCount));
                     } else {
@@ -218,6 +221,12 @@ void PositionFinder::Update() {
         }
     }
     if (reported_) return;
+    // Everyone left dances on the floor while the finder still waited for walkers: that is the end.
+    if (atLastPoint() && CountIn(ActorState::waiting, ActorState::moving) == 0 && !anyWalking() &&
+        CountIn(ActorState::dancing) > 0) {
+        BonusLevelComplated();
+        return;
+    }
     const int n = static_cast<int>(players.size());
     const int d = CountIn(ActorState::died, ActorState::dancing);
     const int s = CountIn(ActorState::success, ActorState::finished);
@@ -239,6 +248,7 @@ void PositionFinder::SetSuccesPlayer(const engine::GameObject* member) {
     if (!p || p->playerState == ActorState::success || p->playerState == ActorState::died) return;
     p->playerState = ActorState::success;
     p->targetPosition = TakeEmptyPointWorld();
+    p->targetSpawnIndex = currentSpawnIndex;
     if (levelComplated && CountIn(ActorState::waiting, ActorState::moving) == 0) BonusLevelComplated();
 }
 

@@ -23,6 +23,7 @@ struct TLX_BonucActor {
     engine::Ref<qocolliManager> actorCollision;
     engine::Ref<TLX_ActorControllerBase> actor;
     engine::Vector3 targetPosition{};
+    int targetSpawnIndex = -1;  // the gathering point whose slot it walks to
 };
 
 class PositionFinder : public engine::Component {
@@ -84,6 +85,7 @@ private:
     engine::Routine WaitForWalkers();
     engine::Routine CompleteAfterWalkers();
     bool anyWalking() const { return CountIn(ActorState::success) > 0; }
+    bool atLastPoint() const { return currentSpawnIndex + 1 >= static_cast<int>(spawnPoints.size()); }
     int levelToken_ = 0;
     bool reported_ = false;
     bool active_ = false;  // a bonus level is set up

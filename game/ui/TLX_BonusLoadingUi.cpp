@@ -133,8 +133,10 @@ TLX_BonusLoadingUi* BuildBonusLoadingUi(engine::Scene&, engine::Transform& canva
     auto* fill = bar->gameObject()->AddComponent<engine::Image>();
     fill->color = {0.31f, 0.82f, 0.65f, 1};
     fill->cornerRadius = 32;
-    engine::Text* hint = Label(panel, "Hold to run the crowd, lift to stop it", 54);
-    hint->rectTransform()->SetPoint({0.5f, 0.5f}, {0, -400}, {1000, 90});
+    engine::Text* hint = Label(panel, "Hold to run the crowd, lift to stop it", 46);
+    hint->bestFit = true;
+    hint->minFontSize = 30;
+    hint->rectTransform()->SetPoint({0.5f, 0.5f}, {0, -400}, {960, 90});
 
     auto* ui = panelObject->AddComponent<TLX_BonusLoadingUi>();
     ui->loadingBar = bar;

@@ -362,6 +362,36 @@ TEST_F(BonusLevel, CompletionCountsDancingAndSuccessfulMembersAndThePayComesOneA
     }
 }
 
+TEST_F(BonusLevel, AMemberOnTheDanceFloorDancesEvenBeforeTheLastWalkerIsIn) {
+    Boot();
+    StartByTap();
+    game.ReleasePointer();
+    const std::size_t walker = 0, early = 1;
+    for (std::size_t i = 2; i < finder().players.size(); ++i) Member(i).actor->Fail({0, 1, 0});
+    // One member still walks to a slot far away: the finder hops on to its last point meanwhile.
+    finder().SetSuccesPlayer(Member(walker).player.get());
+    Member(walker).targetPosition = At(walker) + Vector3(0, 0, -30);
+    finder().GoNextSpawnPosition();
+    finder().GoNextSpawnPosition();
+    ASSERT_EQ(finder().currentSpawnIndex + 1, static_cast<int>(finder().spawnPoints.size()));
+    // The other reaches a slot of the last point before it: no trigger lies beyond, so it dances.
+    finder().SetSuccesPlayer(Member(early).player.get());
+    Member(early).player->transform().SetPosition(Member(early).targetPosition + Vector3(0, 0, -0.5f));
+    Member(early).player->transform().SetRotation(engine::Quaternion::identity());
+    ASSERT_TRUE(game.RunUntil([&] { return Member(early).playerState != ActorState::success; }, 2.0f));
+    EXPECT_EQ(Member(early).playerState, ActorState::dancing);
+    EXPECT_FALSE(finder().levelComplated);
+    EXPECT_FALSE(finder().roundReported());
+    // The walker falls: everyone left dances, and that ends the round.
+    Member(walker).actor->Fail({0, 1, 0});
+    game.Frames(2);
+    EXPECT_TRUE(finder().roundReported());
+    int reported = -1;
+    race().onBonusLevelCompleted += [&](int n) { reported = n; };
+    game.Seconds(1.6f);
+    EXPECT_EQ(reported, 1);
+}
+
 TEST_F(BonusLevel, ACrowdThatAllFallsEndsTheRoundAndTheNextLevelIsANormalOne) {
     Boot();
     StartByTap();

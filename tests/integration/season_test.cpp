@@ -274,6 +274,8 @@ TEST_F(Season, ReplayingTheBonusLevelForcesItUntilThePlayerLeaves) {
     EXPECT_TRUE(seasons().RestartBonusLevel);
     EXPECT_TRUE(seasons().ShouldGoBonusLevel());
     EXPECT_TRUE(race().IsBonusLevel);
+    // The level just raced is the one asked for again, but the course built is the bonus one.
+    EXPECT_EQ(LevelManager::Instance->CurrentLevel->levelType, LevelType::BonusLevel);
     race().InitializeLevel(0, gm().GetCurrentLevelData());
     EXPECT_TRUE(race().IsBonusLevel);
     TLX::BonusLevelOn = false;
@@ -283,6 +285,7 @@ TEST_F(Season, ReplayingTheBonusLevelForcesItUntilThePlayerLeaves) {
     EXPECT_FALSE(seasons().RestartBonusLevel);
     EXPECT_FALSE(seasons().ShouldGoBonusLevel());
     EXPECT_FALSE(race().IsBonusLevel);
+    EXPECT_EQ(LevelManager::Instance->CurrentLevel->levelType, LevelType::NormalLevel);
 }
 
 // The autopilot as a user starts it: every line's season data follows from the one before.
