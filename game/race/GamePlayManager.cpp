@@ -261,6 +261,10 @@ void GamePlayManager::BonusLevelCompleted(int completedActorCount) {
     if (bonusCompletedCalled_) return;
     bonusCompletedCalled_ = true;
     engine::Log::Log("Bonus level completed with " + std::to_string(completedActorCount) + " runners");
+    // The dancers get the finish's confetti.
+    if (completedActorCount > 0)
+        if (const LevelManager* builder = LevelManager::Instance.get())
+            if (auto* effect = builder->LevelEndParticle.get()) effect->PlayParticle();
     engine::Ref<GamePlayManager> self(this);
     auto pay = [self, completedActorCount] {
         GamePlayManager* race = self.get();

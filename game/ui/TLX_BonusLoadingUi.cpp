@@ -70,6 +70,8 @@ void TLX_BonusLoadingUi::AnimateTitle() {
     const float below = 1.1f * 960.0f;  // half the reference height, times 1.1: under the screen
     const Vector3 from(destination.x, destination.y - below, 0);
     title->anchoredPosition = {from.x, from.y};
+    // The stand-in starts where the title does, so every step it takes is the title's.
+    proxy->transform().SetLocalPosition(from);
     auto* animator = gameObject()->AddComponent<ToolScripts::AnimationScript>();
     animator->loopType = ToolScripts::LoopType::Once;
     animator->animationCurve = engine::AnimationCurve::EaseInOut(0, 0, 1, 1);
@@ -82,6 +84,7 @@ void TLX_BonusLoadingUi::AnimateTitle() {
     d.startValue = from;
     d.destValue = Vector3(destination.x, destination.y, 0);
     d.delayOnStart = kTitleDelay;
+    d.currentValue = from;  // the steps reported are from here on
     animator->animations.push_back(d);
     engine::Ref<engine::RectTransform> ref(title);
     animator->_animationDeltaCallback[0] += [ref](const Vector3& delta) {

@@ -186,6 +186,8 @@ TEST_F(BonusLevel, TheTapOpensTheIntermissionWhoseBarAndLettersKeepTheirTimes) {
     EXPECT_EQ(screens()._currentPanelType, UiPanelType::BonusLoading);
     game.Seconds(0.1f);
     EXPECT_EQ(loaded, 1);
+    // The title has flown in from under the screen to its place.
+    EXPECT_NEAR(loading.levelText->anchoredPosition.y, 90.0f, 0.5f);
     EXPECT_EQ(screens()._currentPanelType, UiPanelType::GamePlay);
     // The short countdown of a bonus level: four pictures 0.4 s apart.
     ASSERT_TRUE(game.RunUntil([&] { return race().isGameStarted; }, 2.0f));
