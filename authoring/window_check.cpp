@@ -507,9 +507,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::vector<const StageTemplate*> all;
-    for (const StageTemplate* t : {&lib.startStage, &lib.finishStage, &lib.bonusFinalStage})
+    // Bots never race the bonus course: its hazards are there to thin the player's crowd, and it
+    // has no decision points to prove.
+    for (const StageTemplate* t : {&lib.startStage, &lib.finishStage})
         if (t->prefab) all.push_back(t);
-    for (const auto* list : {&lib.stages, &lib.funStages, &lib.bonusStages})
+    for (const auto* list : {&lib.stages, &lib.funStages})
         for (const auto& t : *list) all.push_back(&t);
     std::sort(all.begin(), all.end(), [](const StageTemplate* a, const StageTemplate* b) { return a->file < b->file; });
     if (all.empty()) {

@@ -134,7 +134,10 @@ LevelRef LevelManager::BuildTest() {
 
 void LevelManager::CreateLevel(const LevelRef& levelData, bool isBonusLevel) {
     engine::Log::Log(std::string("Is Bonus Level = ") + (isBonusLevel ? "True" : "False"));
-    if (built_ && levelData && CurrentLevel && levelData->levelId == CurrentLevel->levelId) return;
+    // The same level again keeps its course, but a bonus level due on the level just built (or
+    // the way back from one) needs the other kind of course.
+    const bool sameKind = CurrentLevel && (CurrentLevel->levelType == LevelType::BonusLevel) == isBonusLevel;
+    if (built_ && levelData && CurrentLevel && levelData->levelId == CurrentLevel->levelId && sameKind) return;
     if (!library) {
         engine::Log::Error("LevelManager: no stage templates to build from");
         return;

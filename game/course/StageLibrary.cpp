@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Log.h"
@@ -27,6 +28,37 @@ bool ReadStageInfo(const std::string& path, StageTemplate& out) {
     return false;
 }
 
+// A bonus template must give the crowd somewhere to gather and the triggers that send it on
+// and in; "" when it does, else what it lacks.
+std::string MissingBonusPieces(const std::string& path) {
+    std::ifstream in(path);
+    const auto root = nlohmann::json::parse(in, nullptr, false);
+    bool markers = false, movePoint = false, success = false;
+    std::function<void(const nlohmann::json&)> walk = [&](const nlohmann::json& node) {
+        if (!node.is_object()) return;
+        const std::string tag = node.value("tag", std::string());
+        if (node.contains("components") && node["components"].is_array())
+            for (const auto& c : node["components"]) {
+                if (!c.is_object()) continue;
+                if (c.value("type", "") == "qo_stage" && c.contains("positionFinders") && c["positionFinders"].is_array())
+                    markers = !c["positionFinders"].empty();
+                if (c.value("isTrigger", false)) {
+                    movePoint = movePoint || tag == "MovePoint";
+                    success = success || tag == "BonusSuccess";
+                }
+            }
+        if (node.contains("children") && node["children"].is_array())
+            for (const auto& child : node["children"]) walk(child);
+    };
+    walk(root);
+    std::string missing;
+    auto add = [&missing](const char* what) { missing += (missing.empty() ? "" : ", ") + std::string(what); };
+    if (!markers) add("gathering points (qo_stage positionFinders)");
+    if (!movePoint) add("a trigger tagged \"MovePoint\"");
+    if (!success) add("a trigger tagged \"BonusSuccess\"");
+    return missing;
+}
+
 }  // namespace
 
 StageLibrary StageLibrary::LoadDirectory(const std::string& dir) {
@@ -49,6 +81,13 @@ StageLibrary StageLibrary::LoadDirectory(const std::string& dir) {
             continue;
         }
         Course::CheckTraversalPieces(t.file);
+        if ((t.stageId >= 50 && t.stageId <= 59) || t.stageId == 98) {
+            const std::string missing = MissingBonusPieces(t.file);
+            if (!missing.empty()) {
+                engine::Log::Error("Stage template " + t.file + " left out: a bonus stage needs " + missing);
+                continue;
+            }
+        }
         if (t.stageId == 0)
             lib.startStage = t;
         else if (t.stageId == 99)

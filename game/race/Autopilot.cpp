@@ -30,6 +30,8 @@ namespace {
 constexpr float kTapInterval = 0.3f;
 constexpr float kHudShotAfter = 6.0f;
 constexpr float kSearchShotAfter = 0.9f;
+// The intermission's picture once every letter and the title are in, just before it ends.
+constexpr float kBonusLoadingShotAfter = 1.8f;
 }  // namespace
 
 void Autopilot::Start() {
@@ -68,10 +70,12 @@ void Autopilot::Start() {
         });
         failTokens_.emplace_back(engine::Ref<engine::Component>(racer), token);
     }
+    HookBonus();
 }
 
 void Autopilot::OnDestroy() {
     SeasonManager::Instance().OnGameFinishProcessed -= levelToken_;
+    if (GamePlayManager* race = GamePlayManager::Instance.get()) race->onBonusLevelCompleted -= bonusToken_;
     for (auto& [ref, token] : failTokens_)
         if (auto* racer = dynamic_cast<TLX_ActorControllerBase*>(ref.get())) racer->onStageFailed -= token;
 }
@@ -169,6 +173,7 @@ void Autopilot::Update() {
             return;
         case Phase::Searching:
             if (inPhase >= kSearchShotAfter && panel == UiPanelType::SearchPanel) Shot("search");
+            if (inPhase >= kBonusLoadingShotAfter && panel == UiPanelType::BonusLoading) Shot("bonus-loading");
             if (panel == UiPanelType::GamePlay) {
                 BeginRace();
                 return;
@@ -186,7 +191,7 @@ void Autopilot::Update() {
                 Enter(Phase::Finish);  // the video did not come: choose again
                 return;
             }
-            if (panel == UiPanelType::LevelCompleted) {
+            if (panel == UiPanelType::LevelCompleted || panel == UiPanelType::BonusCompleted) {
                 if (inPhase > kScreenTimeLimit) Fail("the finish screen's choice (" + choice_ + ") did not leave it");
                 return;
             }
@@ -224,6 +229,7 @@ void Autopilot::BeginRace() {
     raceStart_ = -1;
     choice_.clear();
     abandoned_.clear();
+    BeginBonus();
     // Held through the countdown, as a player holds the screen to be off at once.
     if (!idle) SetPressed(true);
     Enter(Phase::Racing);
@@ -239,6 +245,10 @@ void Autopilot::Drive() {
         return;
     }
     if (raceStart_ < 0) raceStart_ = now;
+    if (bonus_) {
+        DriveBonus();
+        return;
+    }
     if (now - raceStart_ >= kHudShotAfter) Shot("hud");
     if (player->IsLevelCompleted) {
         if (finishedAt_ < 0) finishedAt_ = now;
@@ -313,6 +323,10 @@ bool Autopilot::DriveTraversal() {
 }
 
 void Autopilot::OnFinishScreen() {
+    if (bonus_) {
+        OnBonusFinishScreen();
+        return;
+    }
     const TLX_UiManager* screens = TLX_UiManager::Instance.get();
     if (!screens || screens->_currentPanelType != UiPanelType::LevelCompleted) {
         if (engine::Time::time() - phaseSince_ > kScreenTimeLimit) Fail("the finish screen did not come up");
@@ -403,24 +417,28 @@ void Autopilot::SetPressed(bool down) {
 }
 
 void Autopilot::Report() {
-    if (rank_ == 1 && abandoned_.empty()) ++wins_;
-    rankSum_ += rank_;
+    if (bonus_)
+        ++bonusRaces_;  // a round of the crowd has no ranking
+    else if (rank_ == 1 && abandoned_.empty())
+        ++wins_;
+    if (!bonus_) rankSum_ += rank_;
     const GameManager* gm = GameManager::Instance.get();
     const float seconds = finishedAt_ >= 0 && raceStart_ >= 0 ? finishedAt_ - raceStart_ : 0.0f;
     char line[4096];
     std::snprintf(line, sizeof line, "{\"race\":%d,\"level\":%d,\"racers\":%d,\"rank\":%d,\"seconds\":%.1f,\"player_falls\":%d,\"bot_falls\":%d,"
                 "\"ai_power_before\":%d,\"ai_power_after\":%d,\"season\":%d,\"stage\":%d,\"finish_state\":%d,"
-                "\"coins_before\":%d,\"coins_after\":%d,\"choice\":\"%s\"%s%s}\n",
+                "\"coins_before\":%d,\"coins_after\":%d,\"choice\":\"%s\"%s%s%s}\n",
                 raceNumber_, levelId_, racers_, rank_, static_cast<double>(seconds), playerFalls_, botFalls_, aiBefore_,
                 GamePlayManager::AiPower(), seasonBefore_, stageBefore_, finishState_, coinsBefore_, gm ? gm->GoldCount() : 0,
-                choice_.c_str(), abandoned_.empty() ? "" : (",\"abandoned\":\"" + abandoned_ + "\"").c_str(),
+                choice_.c_str(), BonusFields().c_str(), abandoned_.empty() ? "" : (",\"abandoned\":\"" + abandoned_ + "\"").c_str(),
                 AutopilotAds::TakeReport().c_str());
     Emit(line);
 }
 
 void Autopilot::Summary(int exitCode) {
     phase_ = Phase::Done;
-    const double mean = raceNumber_ > 0 ? static_cast<double>(rankSum_) / raceNumber_ : 0.0;
+    const int ranked = raceNumber_ - bonusRaces_;
+    const double mean = ranked > 0 ? static_cast<double>(rankSum_) / ranked : 0.0;
     char line[256];
     std::snprintf(line, sizeof line, "{\"races\":%d,\"wins\":%d,\"mean_rank\":%.2f,\"sim_frames\":%ld,\"sim_seconds\":%.1f}\n", raceNumber_,
                   wins_, mean, engine::Time::frameCount(), engine::Time::timeAsDouble());

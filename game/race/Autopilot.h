@@ -69,6 +69,13 @@ private:
     void Fail(const std::string& why);
     void Shot(const std::string& name);
     const std::vector<PointAhead>& PointsOf(qo_stage* stage);
+    // The bonus level's part (AutopilotBonus.cpp): the crowd pushed in bursts, its finish screen,
+    // the line's fields.
+    void HookBonus();
+    void BeginBonus();
+    void DriveBonus();
+    void OnBonusFinishScreen();
+    std::string BonusFields() const;
 
     Phase phase_ = Phase::Booting;
     float phaseSince_ = 0;
@@ -98,4 +105,11 @@ private:
     engine::Ref<qo_stage> cachedStage_;
     std::vector<PointAhead> cachedPoints_;
     std::vector<engine::Ref<AI::qo_D_Point>> passed_;
+    bool bonus_ = false;
+    int bonusRaces_ = 0;
+    int bonusMembers_ = 0;
+    int bonusSurvivors_ = -1;
+    int bonusMovingSeen_ = 0;
+    float bonusGapUntil_ = 0;
+    int bonusToken_ = 0;
 };

@@ -12,7 +12,10 @@
 #include "game/progression/TLX_FirebaseController.h"
 #include "game/race/FakeNicknames.h"
 #include "game/ui/TLX_UiManager.h"
+#include "game/race/PositionFinder.h"
 #include "game/race/QORobortControl.h"
+#include "game/race/TLX_BonusLevelCharactersController.h"
+#include "game/traversal/qo_Anim_Manager.h"
 #include "game/race/TLX_CharacterBase.h"
 #include "game/tools/TLX_BasicCoroutineHandler.h"
 #include "game/traversal/Shake.h"
@@ -73,7 +76,16 @@ void GamePlayManager::InitializeLevel(int stageIndex, LevelRef levelData) {
             engine::Log::Warning("InitializeLevel: no level at index " + std::to_string(currentLevelForSettingsPanel) + "; the current level is used");
     }
     // A bonus level needs the bonus stages and crowd; without them a due one is not built.
-    IsBonusLevel = !stageLibrary.bonusStages.empty() && SeasonManager::Instance().ShouldGoBonusLevel();
+    IsBonusLevel = SeasonManager::Instance().ShouldGoBonusLevel();
+    if (IsBonusLevel) {
+        const std::string problem = BonusLevelProblem();
+        if (!problem.empty()) {
+            IsBonusLevel = false;
+            if (problem != bonusProblemLogged_)
+                engine::Log::Error("InitializeLevel: the bonus level is skipped: " + problem + "; the season goes on");
+            bonusProblemLogged_ = problem;
+        }
+    }
     LevelManager* builder = LevelManager::Instance.get();
     if (builder) {
         builder->CreateLevel(levelData, IsBonusLevel);
@@ -81,7 +93,11 @@ void GamePlayManager::InitializeLevel(int stageIndex, LevelRef levelData) {
     } else {
         engine::Log::Error("InitializeLevel: no level builder in the scene");
     }
-    PrepareActorsForNormalLevel(StartStageFrom == -1 ? stageIndex : StartStageFrom);
+    if (auto* crowd = bonusLevelCharactersController.get()) crowd->gameObject()->SetActive(IsBonusLevel);
+    if (IsBonusLevel)
+        PrepareActorsForBonusLevel();
+    else
+        PrepareActorsForNormalLevel(StartStageFrom == -1 ? stageIndex : StartStageFrom);
     for (auto* point : scene().FindObjectsOfType<ObstacleTransparencyCheckPoint>(true)) point->MakeObstacleTransparent(false);
     isGameStarted = false;
     _isLevelInitialized = true;
@@ -199,6 +215,70 @@ void GamePlayManager::SetupLeaderBar() {
     bar->SetSlidersForStart(_activeActors.size() > 2, colors[0], colors[1], colors[2]);
 }
 
+std::string GamePlayManager::BonusLevelProblem() const {
+    if (stageLibrary.bonusStages.empty()) return "no usable bonus stage templates (ids 50-59)";
+    if (!stageLibrary.bonusFinalStage.prefab) return "no usable bonus final stage template (id 98)";
+    const TLX_BonusLevelCharactersController* crowd = bonusLevelCharactersController.get();
+    const PositionFinder* finder = PositionFinder::instance.get();
+    if (!crowd || !finder) return "no bonus crowd in the scene";
+    return finder->SetupProblem();
+}
+
+void GamePlayManager::PrepareActorsForBonusLevel() {
+    _finishedActors.clear();
+    _activeActors.clear();
+    bonusCompletedCalled_ = false;
+    for (const auto& ref : actors)
+        if (TLX_ActorControllerBase* racer = ref.get()) racer->gameObject()->SetActive(false);
+    TLX_BonusLevelCharactersController* crowd = bonusLevelCharactersController.get();
+    if (!crowd) return;
+    engine::Ref<GamePlayManager> self(this);
+    for (const auto& ref : crowd->allActors) {
+        TLX_ActorControllerBase* racer = ref.get();
+        if (!racer) continue;
+        racer->IsLevelCompleted = false;
+        engine::Ref<TLX_ActorControllerBase> r(racer);
+        auto ready = [r] {
+            TLX_ActorControllerBase* who = r.get();
+            if (!who) return;
+            if (qo_Anim_Manager* m = who->animController()) m->ResetAnim();
+            who->IsActive = true;
+        };
+        if (TLX_BasicCoroutineHandler* h = TLX_BasicCoroutineHandler::Instance.get())
+            h->WaitForEndOfFrame(ready);
+        else
+            ready();
+        racer->onActorCompletedLevel = [self, r] {
+            auto* race = self.get();
+            TLX_ActorControllerBase* who = r.get();
+            if (race && who && std::find(race->_finishedActors.begin(), race->_finishedActors.end(), who) == race->_finishedActors.end())
+                race->_finishedActors.emplace_back(who);
+        };
+    }
+}
+
+void GamePlayManager::BonusLevelCompleted(int completedActorCount) {
+    if (bonusCompletedCalled_) return;
+    bonusCompletedCalled_ = true;
+    engine::Log::Log("Bonus level completed with " + std::to_string(completedActorCount) + " runners");
+    // The dancers get the finish's confetti.
+    if (completedActorCount > 0)
+        if (const LevelManager* builder = LevelManager::Instance.get())
+            if (auto* effect = builder->LevelEndParticle.get()) effect->PlayParticle();
+    engine::Ref<GamePlayManager> self(this);
+    auto pay = [self, completedActorCount] {
+        GamePlayManager* race = self.get();
+        if (!race) return;
+        if (GameManager* gm = GameManager::Instance.get())
+            gm->SetGoldCount(gm->GoldCount() + completedActorCount * TLX_FirebaseController::BonusLevelGoldPerActor);
+        race->onBonusLevelCompleted.Raise(completedActorCount);
+    };
+    if (TLX_BasicCoroutineHandler* h = TLX_BasicCoroutineHandler::Instance.get())
+        h->WaitForSeconds(kBonusCompletedDelay, pay);
+    else
+        pay();
+}
+
 void GamePlayManager::LoadBonusLevel() {
     SeasonManager::SetLastPlayedBonusLevelSeason(SeasonManager::CurrentSeason());
     onLoadBonusLevelCalled.Raise();
@@ -285,9 +365,11 @@ void GamePlayManager::UpdateCameraData(bool isBonusLevel) {
     if (!camera || !player) return;
     engine::Transform* rig = camera->transform().parent();
     if (!rig) return;
-    qo_stage* stage = player->CurrentStage();  // the bonus crowd's stage once it exists
+    const TLX_BonusLevelCharactersController* crowd = bonusLevelCharactersController.get();
+    qo_stage* stage = isBonusLevel && crowd ? crowd->CurrentStage() : player->CurrentStage();
     if (!stage) return;
-    if (stage->finalStage && !player->IsLevelCompleted) return;
+    // The crowd's finale is on the final stage: the camera goes with it there.
+    if (stage->finalStage && !player->IsLevelCompleted && !isBonusLevel) return;
     const engine::Transform& followed = isBonusLevel ? stage->transform() : player->transform();
     const float dt = engine::Time::deltaTime();
     const TLX_CameraData& data = stage->cameraData;

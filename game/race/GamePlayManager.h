@@ -11,6 +11,7 @@
 #include "game/progression/Level.h"
 
 class TLX_ActorControllerBase;
+class TLX_BonusLevelCharactersController;
 namespace engine {
 class Camera;
 }
@@ -45,6 +46,8 @@ public:
     StageLibrary stageLibrary;
 
     engine::Ref<engine::Camera> gameCamera;  // under a rig that the camera follow moves
+    engine::Ref<TLX_BonusLevelCharactersController> bonusLevelCharactersController;
+    static constexpr float kBonusCompletedDelay = 1.5f;
     std::vector<PlayerData> _opponentsForNextTour;
     float lengthOfLevel = 15.0f;
     bool isFirstGame = false;
@@ -86,6 +89,12 @@ public:
     // Books the season as the last bonus level's and asks the screens for the bonus loading.
     void LoadBonusLevel();
     void LevelCompleted();
+    // The crowd's racers: the normal racers off, each member cleared and made ready at the end of the frame.
+    void PrepareActorsForBonusLevel();
+    // 1.5 s later: the survivors' coins and onBonusLevelCompleted. Once per bonus round.
+    void BonusLevelCompleted(int completedActorCount);
+    // What keeps a due bonus level from being built ("" when nothing); the templates and the crowd.
+    std::string BonusLevelProblem() const;
     // The camera rig follows the player (the stage in a bonus level).
     void UpdateCameraData(bool isBonusLevel);
     // Shakes the race camera for `time` seconds (a hammer strike near the player).
@@ -109,4 +118,6 @@ private:
     void SetupLeaderBar();
     void FinishLevel(int playerRank);
     int initToken_ = 0;
+    bool bonusCompletedCalled_ = false;
+    std::string bonusProblemLogged_;
 };

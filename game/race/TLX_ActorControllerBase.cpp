@@ -246,11 +246,13 @@ void TLX_ActorControllerBase::AddRagdollForce(const engine::Vector3& force) {
 
 void TLX_ActorControllerBase::Fail(const engine::Vector3& ragdollForce) {
     if (!IsActive) return;
-    if (ragdollForce.magnitude() > 0) AddRagdollForce(ragdollForce);
+    const GamePlayManager* race = GamePlayManager::Instance.get();
+    // A crowd member never gets up again: even a touch without a push throws it down.
+    const bool bonus = race && race->IsBonusLevel;
+    if (ragdollForce.magnitude() > 0 || bonus) AddRagdollForce(ragdollForce);
     IsActive = false;
     onStageFailed.Raise(CurrentStage());
-    const GamePlayManager* race = GamePlayManager::Instance.get();
-    if (race && race->IsBonusLevel) return;
+    if (bonus) return;
     const float delay = race ? race->actorRespawnTime : 1.0f;
     engine::Ref<TLX_ActorControllerBase> self(this);
     Later(delay, [self] {

@@ -14,6 +14,7 @@
 #include "game/race/GamePlayManager.h"
 #include "game/course/LevelManager.h"
 #include "game/course/StageLibrary.h"
+#include "game/scene/BonusCrowd.h"
 #include "game/scene/CourseInspector.h"
 #include "game/puzzle/PuzzleLaunch.h"
 #include "game/scene/Effects.h"
@@ -93,6 +94,7 @@ void BuildMainScene(engine::Scene& scene, const engine::AppOptions* options) {
         BuildRacers(scene, *gpm, world.camera);
         GameServices::BuildServices(scene, managers->transform(),
                                     options ? GameServices::LoadSettings(*options) : GameServices::QuietSettings());
+        BuildBonusCrowd(scene, *gpm);
         GameUI::BuildScreens(scene, {world.camera});
         GameUI::BuildLoadingPanel(scene);
         Puzzle::BuildPuzzleAndPilot(scene, *gm, *city2, options);

@@ -9,6 +9,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "game/race/GamePlayManager.h"
+#include "game/race/PositionFinder.h"
 #include "game/race/TLX_ActorControllerBase.h"
 #include "game/race/TLX_CharacterBase.h"
 #include "game/traversal/qo_Anim_M.h"
@@ -158,7 +159,9 @@ void qo_Anim_Manager::SetTurn(const engine::Vector3& look) {
 
 void qo_Anim_Manager::AddRagdollForce(const engine::Vector3& force) {
     if (isRagdollActive) return;
-    // The bonus crowd (which counts the fallen) is told by its own code once it exists.
+    // The bonus crowd counts its fallen.
+    if (IsBonusLevel())
+        if (PositionFinder* finder = PositionFinder::instance.get()) finder->SetDiePlayer(this);
     isRagdollActive = true;
     SetInnerState(false);
     engine::Rigidbody* p = pelvis.get();

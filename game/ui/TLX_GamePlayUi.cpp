@@ -26,6 +26,9 @@ void TLX_GamePlayUi::Show(bool show) {
         hint->text = TLX_UiManager::CurrentInputSystem() == InputSystem::Inverse ? "Hold to Stop" : "Hold to Run";
     }
     if (engine::GameObject* bar = leaderboardGo.get()) bar->SetActive(!(race && race->IsBonusLevel));
+    // The crowd has no hearts and no score: the row of both stays away on a bonus level.
+    if (engine::GameObject* heart = hearts[0].get())
+        if (engine::Transform* row = heart->transform().parent()) row->gameObject()->SetActive(!(race && race->IsBonusLevel));
 }
 
 void TLX_GamePlayUi::Init() {

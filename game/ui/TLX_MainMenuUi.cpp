@@ -74,7 +74,9 @@ void TLX_MainMenuUi::Show(bool value) {
 }
 
 void TLX_MainMenuUi::CheckForBonusLevel() {
-    const bool bonus = SeasonManager::Instance().ShouldGoBonusLevel();
+    // The level prepared is what the tap plays: a due bonus level that could not be built is not one.
+    const GamePlayManager* race = GamePlayManager::Instance.get();
+    const bool bonus = race && race->IsBonusLevel;
     if (auto* title = bonusLevelTitle.get()) title->SetActive(bonus);
     if (auto* bar = progressBarScript.get()) bar->gameObject()->SetActive(!bonus);
 }
@@ -89,6 +91,10 @@ void TLX_MainMenuUi::OnTapToStart() {
     GamePlayManager* race = GamePlayManager::Instance.get();
     if (!race) {
         engine::Log::Warning("TLX_MainMenuUi: no race controller; the tap cannot start a race");
+        return;
+    }
+    if (race->IsBonusLevel) {
+        race->LoadBonusLevel();  // the crowd needs no opponents: the intermission, then the race
         return;
     }
     race->StartSearching(false);

@@ -94,6 +94,10 @@ void TLX_UiManager::Start() {
         race->onLoadBonusLevelCalled += [self] {
             if (auto* m = self.get()) m->ShowPanel(UiPanelType::BonusLoading);
         };
+        // The coins are booked by then: the round's own screen closes it.
+        race->onBonusLevelCompleted += [self](int) {
+            if (auto* m = self.get()) m->OnBonusLevelFinished();
+        };
     }
     if (auto* hud = gamePlayUi.get())
         hud->onCountDownCompleted += [] {

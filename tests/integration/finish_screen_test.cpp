@@ -37,6 +37,8 @@ struct FinishScreen : ::testing::Test {
         game.BootToInitialized([&] {
             PlayerPrefs::SetInt("CurrentSeason", season);
             PlayerPrefs::SetInt("CurrentStage", stage);
+            // Races of that season, not the bonus level that may open it (tested on its own).
+            PlayerPrefs::SetInt("LastPlayedBonusLevel", season);
             PlayerPrefs::DeleteKey("CNT");  // one data dir serves every boot of a test
             PlayerPrefs::DeleteKey("LoadingBar");
             if (before) before();

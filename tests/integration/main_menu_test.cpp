@@ -137,10 +137,10 @@ TEST_F(MainMenu, TheBonusTitleTakesTheBarsPlaceWheneverABonusLevelIsNext) {
         EXPECT_TRUE(TitleShown());
         EXPECT_FALSE(BarShown());
     }
-    // Once it has been played the bar comes back with the next showing.
+    // Once it has been played the bar comes back with the next level prepared.
     SeasonManager::SetLastPlayedBonusLevelSeason(2);
     EXPECT_TRUE(TitleShown());
-    screens().ShowPanel(UiPanelType::MainPanel);
+    GameManager::Instance->SetUserActionOnFinish(qo_U_Action::Exit);
     EXPECT_FALSE(TitleShown());
     EXPECT_TRUE(BarShown());
 }
@@ -152,6 +152,8 @@ TEST_F(MainMenu, TheSeasonBarShowsWhenNoBonusLevelIsNextAndTheTitleWhenOneBecome
     EXPECT_EQ(menu().progressBarScript->currentLevelText->text, "LEVEL 4");
     EXPECT_EQ(menu().progressBarScript->nextLevelText->text, "5");
     SeasonManager::Instance().RestartBonusLevel = true;
+    // The title follows the level prepared: the bonus level is built at the next preparation.
+    GamePlayManager::Instance->InitializeLevel(0, GameManager::Instance->GetCurrentLevelData());
     screens().ShowPanel(UiPanelType::Settings);  // hidden: the check runs all the same
     EXPECT_TRUE(TitleShown());
     EXPECT_FALSE(BarShown());

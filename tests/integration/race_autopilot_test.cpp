@@ -50,10 +50,21 @@ TEST(RaceAutopilot, TwentyRacesFinishAndTheSameSeedGivesTheSameRun) {
         R"(\{"race":(\d+),"level":-?\d+,"racers":[1-3],"rank":([1-3]),"seconds":\d+\.\d,"player_falls":\d+,"bot_falls":\d+,)"
         R"("ai_power_before":\d+,"ai_power_after":\d+,"season":\d+,"stage":\d+,"finish_state":[0-2],"coins_before":\d+,"coins_after":\d+,)"
         R"re("choice":"[A-Za-z]+"(,"abandoned":"[a-z]+")?,"ads_shown":\[[^\]]*\],"rewards":\[[^\]]*\]\})re");
-    int wins = 0;
+    // A round of the bonus crowd: no ranking, the crowd's size and survivors instead.
+    const std::regex bonus(
+        R"(\{"race":(\d+),"level":1[0-4]\d\d,"racers":(\d+),"rank":0,"seconds":\d+\.\d,"player_falls":0,"bot_falls":0,.*)"
+        R"re("choice":"BonusContinueButton","bonus":true,"members":(\d+),"survivors":\d+,"coins_paid":\d+,"ads_shown":\[[^\]]*\],"rewards":\[[^\]]*\]\})re");
+    int wins = 0, ranked = 0;
     for (int i = 0; i < 20; ++i) {
         std::smatch m;
-        ASSERT_TRUE(std::regex_match(a.lines[static_cast<std::size_t>(i)], m, race)) << a.lines[static_cast<std::size_t>(i)];
+        const std::string& line = a.lines[static_cast<std::size_t>(i)];
+        if (std::regex_match(line, m, bonus)) {
+            EXPECT_EQ(std::stoi(m[1]), i + 1);
+            EXPECT_EQ(m[2], m[3]);
+            continue;
+        }
+        ASSERT_TRUE(std::regex_match(line, m, race)) << line;
+        ++ranked;
         EXPECT_EQ(std::stoi(m[1]), i + 1);
         wins += std::stoi(m[2]) == 1 && !m[3].matched ? 1 : 0;
     }
@@ -61,7 +72,10 @@ TEST(RaceAutopilot, TwentyRacesFinishAndTheSameSeedGivesTheSameRun) {
     std::smatch m;
     ASSERT_TRUE(std::regex_match(a.lines.back(), m, summary)) << a.lines.back();
     EXPECT_EQ(std::stoi(m[1]), wins);
-    EXPECT_GE(wins, 15);  // it plays like a strong bot (19 of 20 today)
+    // It plays like a strong bot: three of four ranked races or more (13 of 17 today, between
+    // three bonus rounds, which leave the AI power as it was).
+    EXPECT_GE(ranked, 15);
+    EXPECT_GE(wins * 4, ranked * 3);
     const RunResult b = Autoplay("--races 20 --seed 1");
     EXPECT_EQ(b.exitCode, 0);
     EXPECT_EQ(a.lines, b.lines);

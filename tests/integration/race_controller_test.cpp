@@ -35,6 +35,8 @@ struct RaceController : ::testing::Test {
     void Start(int opponents, const std::function<void()>& before = {}) {
         game.BootToInitialized([&] {
             GamePlayManager::OpponentCount = opponents;
+            // Normal races only: a won season would open the bonus level (tested on its own).
+            TLX_FirebaseController::BonusLevelSeasons = "";
             if (before) before();
         });
         game.Seconds(0.5f);

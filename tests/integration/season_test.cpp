@@ -273,22 +273,27 @@ TEST_F(Season, ReplayingTheBonusLevelForcesItUntilThePlayerLeaves) {
     gm().SetUserActionOnFinish(qo_U_Action::PlayBonusAgain);
     EXPECT_TRUE(seasons().RestartBonusLevel);
     EXPECT_TRUE(seasons().ShouldGoBonusLevel());
-    // No bonus stages exist yet, so the level built stays a normal one.
-    EXPECT_FALSE(race().IsBonusLevel);
+    EXPECT_TRUE(race().IsBonusLevel);
+    // The level just raced is the one asked for again, but the course built is the bonus one.
+    EXPECT_EQ(LevelManager::Instance->CurrentLevel->levelType, LevelType::BonusLevel);
     race().InitializeLevel(0, gm().GetCurrentLevelData());
-    EXPECT_FALSE(race().IsBonusLevel);
+    EXPECT_TRUE(race().IsBonusLevel);
     TLX::BonusLevelOn = false;
     EXPECT_FALSE(seasons().ShouldGoBonusLevel());
     TLX::BonusLevelOn = true;
     gm().SetUserActionOnFinish(qo_U_Action::Exit);
     EXPECT_FALSE(seasons().RestartBonusLevel);
     EXPECT_FALSE(seasons().ShouldGoBonusLevel());
+    EXPECT_FALSE(race().IsBonusLevel);
+    EXPECT_EQ(LevelManager::Instance->CurrentLevel->levelType, LevelType::NormalLevel);
 }
 
 // The autopilot as a user starts it: every line's season data follows from the one before.
 struct AutopilotRace {
     int level, racers, rank, season, stage, state, coinsBefore, coinsAfter;
     std::string choice;
+    bool bonus = false;  // a round of the bonus crowd, between two seasons
+    int bonusPaid = 0;
 };
 
 // Runs the game binary's autopilot; the exit status and its race lines.
@@ -303,14 +308,14 @@ std::vector<AutopilotRace> RunAutopilot(const std::string& args, int* status, st
     *status = pclose(pipe);
     *output = all;
     std::istringstream in(all);
-    const std::regex line(R"(\{"race":\d+,"level":(-?\d+),"racers":(\d),"rank":(\d),.*"season":(\d+),"stage":(\d+),"finish_state":([0-2]),)"
-                          R"re("coins_before":(\d+),"coins_after":(\d+),"choice":"([A-Za-z]+)".*\})re");
+    const std::regex line(R"(\{"race":\d+,"level":(-?\d+),"racers":(\d+),"rank":(\d),.*"season":(\d+),"stage":(\d+),"finish_state":([0-2]),)"
+                          R"re("coins_before":(\d+),"coins_after":(\d+),"choice":"([A-Za-z]+)"(,"bonus":true,"members":\d+,"survivors":\d+,"coins_paid":(\d+))?.*\})re");
     std::vector<AutopilotRace> races;
     for (std::string text; std::getline(in, text);) {
         std::smatch m;
         if (!std::regex_match(text, m, line)) continue;
         races.push_back({std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4]), std::stoi(m[5]), std::stoi(m[6]),
-                         std::stoi(m[7]), std::stoi(m[8]), m[9]});
+                         std::stoi(m[7]), std::stoi(m[8]), m[9], m[10].matched, m[10].matched ? std::stoi(m[11]) : 0});
     }
     return races;
 }
@@ -330,6 +335,17 @@ TEST(SeasonAutopilot, SeasonsAdvanceWithTheRaceResultsThroughTheScreens) {
     for (std::size_t i = 0; i < races.size(); ++i) {
         const AutopilotRace& r = races[i];
         SCOPED_TRACE(i + 1);
+        if (r.bonus) {
+            // The crowd's coins are all it changes: the season and stage stay where they were.
+            EXPECT_EQ(r.coinsAfter - r.coinsBefore, r.bonusPaid);
+            EXPECT_EQ(r.stage, 0);
+            if (i + 1 < races.size()) {
+                EXPECT_EQ(races[i + 1].coinsBefore, r.coinsAfter);
+                EXPECT_EQ(races[i + 1].season, r.season);
+                EXPECT_EQ(races[i + 1].stage, 0);
+            }
+            continue;
+        }
         const int expected = r.rank == r.racers ? 0 : r.stage + 1 < stagesIn(r.season) ? 1 : 2;
         EXPECT_EQ(r.state, expected);
         // The way on that the finish screen offers for the result (or the exit when a free skin waits).
@@ -348,6 +364,7 @@ TEST(SeasonAutopilot, SeasonsAdvanceWithTheRaceResultsThroughTheScreens) {
         const AutopilotRace& next = races[i + 1];
         EXPECT_EQ(next.coinsBefore, r.coinsAfter);
         EXPECT_EQ(next.season, r.season + (r.state == 2 ? 1 : 0));
+        if (next.bonus) continue;
         EXPECT_EQ(next.stage, r.state == 1 ? r.stage + 1 : r.state == 2 ? 0 : r.stage);
         EXPECT_EQ(next.level == r.level, r.state != 2);  // a season is raced on one level
     }
@@ -363,7 +380,10 @@ TEST(SeasonAutopilot, ASecondRunOnTheSameDataContinuesTheProgress) {
     ASSERT_EQ(WEXITSTATUS(status), 0) << all;
     ASSERT_EQ(first.size(), 30u) << all;
     const AutopilotRace& last = first.back();
-    EXPECT_GT(last.season + (last.state == 2 ? 1 : 0), first.front().season);
+    // After a bonus round the season is where the round found it.
+    const int lastState = last.bonus ? 1 : last.state;
+    const int lastStage = last.bonus ? -1 : last.stage;
+    EXPECT_GT(last.season + (lastState == 2 ? 1 : 0), first.front().season);
     const std::string completed = [&] {
         engine::PlayerPrefs::Open(data.path());
         std::string text = engine::PlayerPrefs::GetString("CompletedLevels", "");
@@ -375,8 +395,8 @@ TEST(SeasonAutopilot, ASecondRunOnTheSameDataContinuesTheProgress) {
     const auto second = RunAutopilot("--races 1 --seed 3 --data-dir " + data.path(), &status, &all);
     ASSERT_EQ(second.size(), 1u) << all;
     const AutopilotRace& resumed = second.front();
-    EXPECT_EQ(resumed.season, last.season + (last.state == 2 ? 1 : 0));
-    EXPECT_EQ(resumed.stage, last.state == 1 ? last.stage + 1 : last.state == 2 ? 0 : last.stage);
+    EXPECT_EQ(resumed.season, last.season + (lastState == 2 ? 1 : 0));
+    EXPECT_EQ(resumed.stage, lastState == 1 ? lastStage + 1 : lastState == 2 ? 0 : lastStage);
     EXPECT_EQ(resumed.coinsBefore, last.coinsAfter);
     // The completed levels were kept: the second run only adds to them.
     engine::PlayerPrefs::Open(data.path());

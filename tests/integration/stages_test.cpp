@@ -108,11 +108,14 @@ TEST_F(StagesTest, EveryTemplateLoadsWithoutAnErrorLine) {
     int files = 0;
     for (const auto& e : std::filesystem::directory_iterator(kStages))
         if (e.path().extension() == ".json") ++files;
-    EXPECT_EQ(static_cast<int>(All().size()), files);
+    // The bonus course's templates are the crowd's, raced by no bot: counted, not in All().
+    EXPECT_EQ(static_cast<int>(All().size() + library.bonusStages.size()) + (library.bonusFinalStage.prefab ? 1 : 0), files);
     EXPECT_TRUE(errors.lines.empty()) << errors.lines.front();
     EXPECT_EQ(library.startStage.stageId, 0);
     EXPECT_EQ(library.finishStage.stageId, 99);
     EXPECT_EQ(library.funStages.size(), 3u);
+    EXPECT_EQ(library.bonusFinalStage.stageId, 98);
+    EXPECT_EQ(library.bonusStages.size(), 4u);
 }
 
 TEST_F(StagesTest, IdsNamesAndDirectionsMatchTheCatalogue) {
