@@ -9,6 +9,7 @@
 #include "engine/app/Application.h"
 #include "game/progression/GameManager.h"
 #include "game/race/GamePlayManager.h"
+#include "game/progression/TLX_FirebaseController.h"
 #include "game/scene/MainScene.h"
 
 namespace bench {
@@ -22,7 +23,11 @@ inline std::unique_ptr<engine::Application> BootRaceGame(std::string& dataDir) {
     o.dataDir = dataDir;
     o.quietStderr = true;
     auto app = std::make_unique<engine::Application>(o);
-    app->Boot([](engine::Scene& scene) { GameScene::BuildMainScene(scene); });
+    app->Boot([](engine::Scene& scene) {
+        // Normal races only: a season won over many races would open the bonus level (its own bench).
+        TLX_FirebaseController::BonusLevelSeasons = "";
+        GameScene::BuildMainScene(scene);
+    });
     GamePlayManager::OpponentCount = 2;
     for (int i = 0; i < 60 * 5 && !(GameManager::Instance && GameManager::Instance->gameInitialized()); ++i) app->Step();
     for (int i = 0; i < 30; ++i) app->Step();  // past the loading screen's fade

@@ -4,6 +4,7 @@
 // and a steady frame never reaches malloc. Blocks past the largest class go to malloc directly.
 #include "engine/physics/BulletMemory.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -31,6 +32,7 @@ struct FreeBlock {
     FreeBlock* next;
 };
 FreeBlock* gFree[kClasses] = {};
+std::size_t gCarved[kClasses] = {};  // blocks made for each class so far
 BulletMemoryStats gStats;
 
 void* Alloc(std::size_t size) {
@@ -41,13 +43,27 @@ void* Alloc(std::size_t size) {
             ++gStats.reused;
             return b;
         }
-        auto* h = static_cast<Header*>(std::malloc(sizeof(Header) + cls * kGranule + (cls == 0 ? kGranule : 0)));
-        if (!h) return nullptr;
-        h->sizeClass = static_cast<std::uint32_t>(cls);
-        h->magic = kMagic;
-        ++gStats.fresh;
-        gStats.keptBytes += cls * kGranule;
-        return h + 1;
+        // An empty class grows by as many blocks as it has (at least four), carved from one
+        // chunk: a course whose peak of contact pairs comes late then still finds one kept.
+        const std::size_t stride = sizeof(Header) + (cls == 0 ? kGranule : cls * kGranule);
+        std::size_t count = gCarved[cls] < 4 ? 4 : gCarved[cls];
+        if (count * stride > (std::size_t{256} << 10)) count = std::max<std::size_t>(1, (std::size_t{256} << 10) / stride);
+        auto* chunk = static_cast<unsigned char*>(std::malloc(count * stride));
+        if (!chunk) return nullptr;
+        for (std::size_t i = 0; i < count; ++i) {
+            auto* h = reinterpret_cast<Header*>(chunk + i * stride);
+            h->sizeClass = static_cast<std::uint32_t>(cls);
+            h->magic = kMagic;
+            if (i > 0) {
+                auto* b = reinterpret_cast<FreeBlock*>(h + 1);
+                b->next = gFree[cls];
+                gFree[cls] = b;
+            }
+        }
+        gCarved[cls] += count;
+        gStats.fresh += count;
+        gStats.keptBytes += count * cls * kGranule;
+        return reinterpret_cast<Header*>(chunk) + 1;
     }
     auto* h = static_cast<Header*>(std::malloc(sizeof(Header) + size));
     if (!h) return nullptr;

@@ -121,6 +121,13 @@ void GamePlayManager::PrepareActorsForNormalLevel(int stageIndex) {
     }
     SetOpponentCount(0);
     if (TLX_ActorControllerBase* player = Player()) player->SetVisible(true);
+    SetCrowdActive(false);
+}
+
+void GamePlayManager::SetCrowdActive(bool active) {
+    // Parked between bonus levels: out of the physics world and the frame's step lists.
+    if (PositionFinder* finder = PositionFinder::instance.get())
+        if (engine::GameObject* crowd = finder->bonusActors.get()) crowd->SetActive(active);
 }
 
 void GamePlayManager::OnActorCompleted(TLX_ActorControllerBase* racer) {
@@ -232,6 +239,7 @@ void GamePlayManager::PrepareActorsForBonusLevel() {
         if (TLX_ActorControllerBase* racer = ref.get()) racer->gameObject()->SetActive(false);
     TLX_BonusLevelCharactersController* crowd = bonusLevelCharactersController.get();
     if (!crowd) return;
+    SetCrowdActive(true);
     engine::Ref<GamePlayManager> self(this);
     for (const auto& ref : crowd->allActors) {
         TLX_ActorControllerBase* racer = ref.get();

@@ -97,6 +97,7 @@ public:
     std::string BonusLevelProblem() const;
     // The camera rig follows the player (the stage in a bonus level).
     void UpdateCameraData(bool isBonusLevel);
+    void SetCrowdActive(bool active);
     // Shakes the race camera for `time` seconds (a hammer strike near the player).
     void ShakeCamera(float intensity, float time);
     // The season and stage reached and the season's stage count, as the season logic keeps them.

@@ -15,7 +15,7 @@ inline constexpr int kCrowdSize = kCrowdColumns * kCrowdRows;
 inline constexpr float kCrowdColumnSpacing = 0.8f;
 inline constexpr float kCrowdRowSpacing = 0.8f;
 // The members' capsules: they touch scenery and triggers, never each other or other racers.
-inline constexpr int kCrowdLayer = 13;
+inline constexpr int kCrowdLayer = 16;  // the puzzle world keeps 13 to 15
 
 void BuildBonusCrowd(engine::Scene& scene, GamePlayManager& race, int members = kCrowdSize);
 

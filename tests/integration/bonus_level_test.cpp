@@ -538,7 +538,7 @@ TEST(BonusAutopilot, FortyRacesWithSeedTwoPlayABonusLevelAndFinishEveryRace) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     std::istringstream in(all);
-    const std::regex bonus(R"re(.*"racers":(\d+),.*"coins_before":(\d+),"coins_after":(\d+),"choice":"BonusContinueButton","bonus":true,"members":(\d+),"survivors":(\d+),"coins_paid":(\d+)\})re");
+    const std::regex bonus(R"re(.*"racers":(\d+),.*"coins_before":(\d+),"coins_after":(\d+),"choice":"BonusContinueButton","bonus":true,"members":(\d+),"survivors":(\d+),"coins_paid":(\d+)(,"ads_shown":.*)?\})re");
     int lines = 0, bonusLevels = 0;
     for (std::string line; std::getline(in, line);) {
         ++lines;
