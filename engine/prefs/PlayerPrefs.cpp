@@ -2,7 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
@@ -19,9 +21,14 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kFileName = "playerprefs.db";
-// Long enough to ride out a checkpoint in another connection, short enough that a stuck
-// lock costs one visible hitch rather than a frozen game; the flush retries next frame.
-constexpr int kBusyTimeoutMs = 250;
+// Opening may wait this long for another connection (a checkpoint) before it gives up.
+constexpr int kOpenBusyTimeoutMs = 250;
+// A frame never waits on the file: a flush that finds it locked by someone else gives up at
+// once and the keys stay pending for the next frame.
+constexpr int kFrameBusyTimeoutMs = 0;
+// The last flush (closing, at exit) has no next frame: it waits up to this long for the lock,
+// then names what it could not write.
+constexpr int kCloseBusyTimeoutMs = 1000;
 
 constexpr const char* kCreateTable =
     "CREATE TABLE IF NOT EXISTS prefs(name TEXT PRIMARY KEY, kind INTEGER NOT NULL, value)";
@@ -163,6 +170,11 @@ std::optional<std::variant<int, float, std::string>> DecodeRow(sqlite3_stmt* stm
         if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max()) {
             return static_cast<int>(v);
         }
+        // Written by something else: the nearest int is still the player's number.
+        const int pinned = v < 0 ? std::numeric_limits<int>::min() : std::numeric_limits<int>::max();
+        Log::Warning("PlayerPrefs: key '" + name + "' holds " + std::to_string(v) +
+                     ", beyond a 32-bit int; read as " + std::to_string(pinned));
+        return pinned;
     } else if (kind == 1 && (type == SQLITE_FLOAT || type == SQLITE_INTEGER)) {
         return static_cast<float>(sqlite3_column_double(stmt, 2));
     } else if (kind == 1 && type == SQLITE_NULL) {
@@ -173,7 +185,8 @@ std::optional<std::variant<int, float, std::string>> DecodeRow(sqlite3_stmt* stm
                            static_cast<std::size_t>(sqlite3_column_bytes(stmt, 2)));
     }
     Log::Warning("PlayerPrefs: ignoring key '" + name + "' (kind " + std::to_string(kind) +
-                 " with a value this build cannot read); it stays in the file untouched");
+                 " with a value this build cannot read); it reads as its default, and the file keeps it"
+                 " until the game saves that key, which replaces it");
     return std::nullopt;
 }
 
@@ -207,7 +220,7 @@ Attempt TryOpen(const std::string& path, std::vector<Row>& rows) {
                              nullptr);
     if (rc != SQLITE_OK) return fail(rc, db->Error());
     sqlite3_extended_result_codes(db->handle, 1);
-    sqlite3_busy_timeout(db->handle, kBusyTimeoutMs);
+    sqlite3_busy_timeout(db->handle, kOpenBusyTimeoutMs);
 
     // Checked before switching to WAL: that switch writes the header, and a bad file must
     // be moved aside exactly as we found it.
@@ -248,6 +261,7 @@ Attempt TryOpen(const std::string& path, std::vector<Row>& rows) {
     sqlite3_finalize(select);
     if (rc != SQLITE_DONE) return fail(rc, db->Error());
 
+    sqlite3_busy_timeout(db->handle, kFrameBusyTimeoutMs);
     out.db = std::move(db);
     return out;
 }
@@ -333,9 +347,16 @@ bool PrefsStore::Open(const std::string& dataDir) {
 
 void PrefsStore::Close() {
     if (!db_) return;
+    sqlite3_busy_timeout(db_->handle, kCloseBusyTimeoutMs);
     if (!Flush()) {
-        Log::Error("PlayerPrefs: closing " + db_->path + " with " + std::to_string(dirty_.size()) +
-                   " unsaved keys; they stay in memory only");
+        // Names only: values (a token, a nickname) stay out of the log.
+        std::vector<std::string> names(dirty_.begin(), dirty_.end());
+        std::sort(names.begin(), names.end());
+        std::string keys;
+        for (const std::string& name : names) keys += (keys.empty() ? "" : ", ") + name;
+        Log::Error("PlayerPrefs: closing " + db_->path + " after waiting " + std::to_string(kCloseBusyTimeoutMs) +
+                   " ms: could not write " + std::to_string(dirty_.size()) + " keys (" + lastFlushError_ +
+                   "); not saved: " + keys);
     }
     db_.reset();
 }
@@ -479,6 +500,21 @@ void PlayerPrefs::SetInt(const std::string& key, int value) { Store().SetInt(key
 void PlayerPrefs::SetFloat(const std::string& key, float value) { Store().SetFloat(key, value); }
 void PlayerPrefs::SetString(const std::string& key, const std::string& value) {
     Store().SetString(key, value);
+}
+int PlayerPrefs::GetIntClamped(const std::string& key, int def, int lo, int hi) {
+    if (hi < lo) std::swap(lo, hi);
+    return std::clamp(Store().GetInt(key, def), lo, hi);
+}
+float PlayerPrefs::GetFloatClamped(const std::string& key, float def, float lo, float hi) {
+    if (hi < lo) std::swap(lo, hi);
+    const float v = Store().GetFloat(key, def);
+    if (std::isnan(v)) return std::clamp(def, lo, hi);
+    return std::clamp(v, lo, hi);
+}
+int PlayerPrefs::SaturatingAdd(int a, int b) {
+    int out = 0;
+    if (!__builtin_add_overflow(a, b, &out)) return out;
+    return b > 0 ? std::numeric_limits<int>::max() : std::numeric_limits<int>::min();
 }
 bool PlayerPrefs::HasKey(const std::string& key) { return Store().HasKey(key); }
 void PlayerPrefs::DeleteKey(const std::string& key) { Store().DeleteKey(key); }

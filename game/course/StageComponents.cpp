@@ -64,6 +64,8 @@ Applier ParseMeshRenderer(Fields& f) {
     } else if (shape == "cylinder") {
         const float r = m.Float("radius", 0.5f), h = m.Float("height", 2.0f);
         const int seg = m.Int("segments", 16);
+        if (seg < 3 || seg > TemplateLimits::kMaxMeshSegments)
+            f.ctx().Error("mesh.segments", "must be 3.." + std::to_string(TemplateLimits::kMaxMeshSegments));
         make = [r, h, seg] { return engine::Mesh::Cylinder(r, h, seg); };
     } else if (shape == "sphere") {
         const float r = m.Float("radius", 0.5f);
@@ -144,6 +146,17 @@ Applier ParseRigidbody(Fields& f) {
 Applier ParseSpline(Fields& f) {
     const std::vector<Vector3> points = f.Vec3List("points");
     if (points.size() < 2) f.ctx().Error("points", "a path needs at least two points");
+    // The road, its rails and its collider are generated along the path: a longer one would
+    // take minutes and gigabytes to build.
+    if (points.size() > TemplateLimits::kMaxPathPoints)
+        f.ctx().Error("points", std::to_string(points.size()) + " points, more than the limit of " +
+                                    std::to_string(TemplateLimits::kMaxPathPoints));
+    double length = 0;
+    for (std::size_t i = 1; i < points.size(); ++i) length += static_cast<double>(Vector3::Distance(points[i - 1], points[i]));
+    if (length > static_cast<double>(TemplateLimits::kMaxPathLength))
+        f.ctx().Error("points", "the path is " + std::to_string(static_cast<long long>(length)) +
+                                    " units long, more than the limit of " +
+                                    std::to_string(static_cast<int>(TemplateLimits::kMaxPathLength)));
     const std::string type = f.String("splineType", "catmullRom");
     if (type != "catmullRom" && type != "linear") f.ctx().Error("splineType", "catmullRom or linear");
     return [=](GameObject& go, BuildContext&) {
@@ -341,6 +354,8 @@ Applier ParseParticles(Fields& f) {
     d.playOnAwake = f.Bool("playOnAwake", false);
     d.emissionRate = f.Float("emissionRate", d.emissionRate);
     d.maxParticles = f.Int("maxParticles", 300);
+    if (d.maxParticles < 0 || d.maxParticles > TemplateLimits::kMaxParticles)
+        f.ctx().Error("maxParticles", "must be 0.." + std::to_string(TemplateLimits::kMaxParticles));
     const engine::Vector2 life = f.Vec2("lifetime", {1, 2});
     const engine::Vector2 speed = f.Vec2("speed", {3, 6});
     const engine::Vector2 size = f.Vec2("size", {0.1f, 0.25f});
@@ -357,6 +372,8 @@ Applier ParseParticles(Fields& f) {
             engine::ParticleBurst burst;
             burst.time = bf.Float("time", 0);
             burst.count = bf.Int("count", 10);
+            if (burst.count < 0 || burst.count > TemplateLimits::kMaxParticles)
+                f.ctx().Error("bursts.count", "must be 0.." + std::to_string(TemplateLimits::kMaxParticles));
             bursts.push_back(burst);
         }
     }

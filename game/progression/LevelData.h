@@ -1,5 +1,6 @@
 #pragma once
 // The level catalogue: three generated lists of 100 levels, made offline and loaded at start.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,10 @@ struct StageTemplateInfo {
 
 class LevelData {
 public:
+    // Bounds on what a catalogue file may hold; the generator writes 100 levels of 2-3 stages.
+    static constexpr std::size_t kMaxLevelsPerList = 10000;
+    static constexpr std::size_t kMaxStagesPerLevel = 64;
+
     std::vector<LevelRef> generatedLevelsWith2Stages;
     std::vector<LevelRef> generatedLevelsWith3Stages;
     std::vector<LevelRef> generatedLevelsWith2and3Stages;
