@@ -19,6 +19,15 @@ int main(int argc, char** argv) {
         std::fputs(engine::UsageText(GameScene::GameFlags()).c_str(), stdout);
         return 0;
     }
+    // The autopilot's own settings mean nothing without it; saying so beats ignoring them.
+    if (!options.Has("--autoplay")) {
+        for (const char* flag : {"--races", "--autoplay-idle", "--autoplay-shots"}) {
+            if (!options.Has(flag)) continue;
+            std::fprintf(stderr, "dashderby: %s works only with --autoplay\n%s", flag,
+                         engine::UsageText(GameScene::GameFlags()).c_str());
+            return 2;
+        }
+    }
     engine::Application::SceneBuilder build = [&options](engine::Scene& scene) {
         GameScene::BuildMainScene(scene, &options);
     };

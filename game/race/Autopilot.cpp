@@ -70,6 +70,8 @@ void Autopilot::Start() {
 }
 
 void Autopilot::OnDestroy() {
+    // Stopped by a signal mid-run: the summary of the races done still ends the output.
+    if (phase_ != Phase::Done && engine::AppSettings::interruptedBy != 0) Summary(engine::AppSettings::exitCode);
     SeasonManager::Instance().OnGameFinishProcessed -= levelToken_;
     for (auto& [ref, token] : failTokens_)
         if (auto* racer = dynamic_cast<TLX_ActorControllerBase*>(ref.get())) racer->onStageFailed -= token;
@@ -369,6 +371,7 @@ void Autopilot::SetPressed(bool down) {
 }
 
 void Autopilot::Report() {
+    ++racesReported_;
     if (rank_ == 1 && abandoned_.empty()) ++wins_;
     rankSum_ += rank_;
     const GameManager* gm = GameManager::Instance.get();
@@ -384,9 +387,11 @@ void Autopilot::Report() {
 
 void Autopilot::Summary(int exitCode) {
     phase_ = Phase::Done;
-    const double mean = raceNumber_ > 0 ? static_cast<double>(rankSum_) / raceNumber_ : 0.0;
-    std::printf("{\"races\":%d,\"wins\":%d,\"mean_rank\":%.2f,\"sim_frames\":%ld,\"sim_seconds\":%.1f}\n", raceNumber_, wins_, mean,
-                engine::Time::frameCount(), engine::Time::timeAsDouble());
+    const double mean = racesReported_ > 0 ? static_cast<double>(rankSum_) / racesReported_ : 0.0;
+    const int signal = engine::AppSettings::interruptedBy;
+    std::printf("{\"races\":%d,\"wins\":%d,\"mean_rank\":%.2f,\"sim_frames\":%ld,\"sim_seconds\":%.1f%s}\n", racesReported_, wins_,
+                mean, engine::Time::frameCount(), engine::Time::timeAsDouble(),
+                signal ? (",\"interrupted_by_signal\":" + std::to_string(signal)).c_str() : "");
     std::fflush(stdout);
     engine::AppSettings::RequestQuit(exitCode);
 }
