@@ -186,14 +186,18 @@ std::optional<LevelData> LevelData::Load(const std::string& path) {
         engine::Log::Error("LevelData: " + path + ": " + why + "; the catalogue is not used");
         return std::nullopt;
     }
-    if (!root->is_object()) {
+    return FromJson(*root, path);
+}
+
+std::optional<LevelData> LevelData::FromJson(const nlohmann::json& root, const std::string& path) {
+    if (!root.is_object()) {
         engine::Log::Error("LevelData: " + path + " is not a JSON object; the catalogue is not used");
         return std::nullopt;
     }
     LevelData data;
-    data.generatedLevelsWith2Stages = ListFromJson(*root, "generatedLevelsWith2Stages", path);
-    data.generatedLevelsWith3Stages = ListFromJson(*root, "generatedLevelsWith3Stages", path);
-    data.generatedLevelsWith2and3Stages = ListFromJson(*root, "generatedLevelsWith2and3Stages", path);
+    data.generatedLevelsWith2Stages = ListFromJson(root, "generatedLevelsWith2Stages", path);
+    data.generatedLevelsWith3Stages = ListFromJson(root, "generatedLevelsWith3Stages", path);
+    data.generatedLevelsWith2and3Stages = ListFromJson(root, "generatedLevelsWith2and3Stages", path);
     return data;
 }
 

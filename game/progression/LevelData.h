@@ -1,6 +1,7 @@
 #pragma once
 // The level catalogue: three generated lists of 100 levels, made offline and loaded at start.
 #include <cstddef>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,6 +38,8 @@ public:
 
     // The catalogue file. Load logs and returns nothing for a missing or broken file.
     static std::optional<LevelData> Load(const std::string& path);
+    // The catalogue's JSON already read; `name` is the file named in the log lines.
+    static std::optional<LevelData> FromJson(const nlohmann::json& root, const std::string& name);
     bool Save(const std::string& path) const;
 
     // Exposed for tests of the generator's rules.

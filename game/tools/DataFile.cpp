@@ -9,6 +9,14 @@ namespace ToolScripts {
 std::optional<nlohmann::json> ReadJsonFile(const std::string& path, std::string* error) {
     auto text = engine::TextFile::Read(path, kMaxDataFileBytes, error);
     if (!text) return std::nullopt;
+    return ParseJsonText(*text, error);
+}
+
+std::optional<nlohmann::json> ParseJsonText(const std::string& text, std::string* error) {
+    if (text.size() > kMaxDataFileBytes) {
+        if (error) *error = "larger than the limit of " + std::to_string(kMaxDataFileBytes) + " bytes";
+        return std::nullopt;
+    }
     // The loaders walk the tree recursively: a file nested deeper than any real one is refused
     // before it is built, so it cannot run the stack out.
     bool tooDeep = false;
@@ -16,7 +24,7 @@ std::optional<nlohmann::json> ReadJsonFile(const std::string& path, std::string*
         if (depth > kMaxJsonDepth) tooDeep = true;
         return !tooDeep;
     };
-    nlohmann::json root = nlohmann::json::parse(*text, depthCheck, false);
+    nlohmann::json root = nlohmann::json::parse(text, depthCheck, false);
     if (tooDeep) {
         if (error) *error = "nested deeper than the limit of " + std::to_string(kMaxJsonDepth) + " levels";
         return std::nullopt;

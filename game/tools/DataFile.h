@@ -17,6 +17,8 @@ inline constexpr int kMaxJsonDepth = 64;
 // Nothing, with the reason in *error, for a missing, unreadable, oversized, too deeply nested
 // or malformed file.
 std::optional<nlohmann::json> ReadJsonFile(const std::string& path, std::string* error);
+// The same checks on text already in memory.
+std::optional<nlohmann::json> ParseJsonText(const std::string& text, std::string* error);
 
 // A value is the integer a field wants only if it is an integer within int's range.
 bool IsInt(const nlohmann::json& value);
