@@ -31,15 +31,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     engine::PrefsStore store;
     if (!store.Open(dir)) std::abort();
+    // The input as a key too, under a prefix so it never lands on the value's own key.
+    const std::string key = "fuzz_" + text.substr(0, 64);
     store.SetString("CompletedLevels", text);
-    store.SetString(text.substr(0, 64), "key from the input");
+    store.SetString(key, "key from the input");
     if (!store.Flush()) std::abort();
     store.Close();
     store.ClearMemory();
     if (!store.Open(dir)) std::abort();
     if (store.GetString("CompletedLevels", "<absent>") != text) __builtin_trap();
-    if (store.GetString(text.substr(0, 64), "<absent>") != "key from the input") __builtin_trap();
-    store.DeleteKey(text.substr(0, 64));
+    if (store.GetString(key, "<absent>") != "key from the input") __builtin_trap();
+    store.DeleteKey(key);
     store.Close();
     return 0;
 }
