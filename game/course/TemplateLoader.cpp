@@ -31,15 +31,17 @@ const Json* Fields::Field(const char* name, bool required) {
     return &*it;
 }
 
-namespace {
-// A number a stage may hold: finite and within the limit (also keeps the cast to float defined).
-bool ReadBoundedFloat(const Json& j, float& out) {
+// Also keeps the cast to float defined.
+bool BoundedNumber(const Json& j, float& out) {
     if (!j.is_number()) return false;
     const double v = j.get<double>();
     if (!(std::fabs(v) <= static_cast<double>(TemplateLimits::kMaxNumber))) return false;
     out = static_cast<float>(v);
     return true;
 }
+
+namespace {
+bool ReadBoundedFloat(const Json& j, float& out) { return BoundedNumber(j, out); }
 const std::string kNumberLimit = "numbers must lie within +-" + std::to_string(static_cast<long>(TemplateLimits::kMaxNumber));
 }  // namespace
 

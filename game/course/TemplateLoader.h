@@ -41,6 +41,10 @@ struct TemplateLimits {
     static constexpr int kMaxParticles = 10000;           // particles of one emitter or burst
 };
 
+// A number a stage may hold: finite, within TemplateLimits::kMaxNumber. For parsers that walk
+// their own nested lists; Fields' reads check it already.
+bool BoundedNumber(const Json& j, float& out);
+
 // What a parser knows while it reads one component of one object.
 class ParseContext {
 public:

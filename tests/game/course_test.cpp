@@ -309,6 +309,12 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"TooManySegments",
                    R"({"name":"S","components":[{"type":"MeshRenderer","mesh":{"shape":"cylinder","segments":100000000}}]})",
                    "mesh.segments: must be 3..256"},
+        BrokenCase{"CurveKeyBeyondFloat",
+                   R"({"name":"S","components":[{"type":"AnimationScript","curve":[[0,0,0,0],[1,1e39,0,0]]}]})",
+                   "AnimationScript.curve[1]: expected [time, value, inTangent, outTangent] of numbers within +-1000000"},
+        BrokenCase{"RampSampleBeyondFloat",
+                   R"({"name":"S","components":[{"type":"PhysicsSimulation","movePoints":[[0,0,1e300,0]]}]})",
+                   "PhysicsSimulation.movePoints[0]: expected [x, y, z, state 0..3]"},
         BrokenCase{"TooManyParticles", R"({"name":"S","components":[{"type":"ParticleSystem","maxParticles":2000000000}]})",
                    "maxParticles: must be 0..10000"}),
     [](const auto& info) { return std::string(info.param.name); });
