@@ -38,6 +38,11 @@ constexpr const char* kUpsert =
     "ON CONFLICT(name) DO UPDATE SET kind = excluded.kind, value = excluded.value";
 constexpr const char* kDelete = "DELETE FROM prefs WHERE name = ?1";
 
+// Bounds on what a save file may make us hold; the game writes a few dozen short keys.
+constexpr std::size_t kMaxKeys = 100000;
+constexpr int kMaxNameBytes = 4096;
+constexpr int kMaxValueBytes = 1 << 20;
+
 enum class Failure { None, Corrupt, Other };
 
 Failure Classify(int rc) {
@@ -179,6 +184,11 @@ std::optional<std::variant<int, float, std::string>> DecodeRow(sqlite3_stmt* stm
         return static_cast<float>(sqlite3_column_double(stmt, 2));
     } else if (kind == 1 && type == SQLITE_NULL) {
         return std::numeric_limits<float>::quiet_NaN();  // SQLite stores NaN as NULL
+    } else if (kind == 2 && type == SQLITE_TEXT && sqlite3_column_bytes(stmt, 2) > kMaxValueBytes) {
+        Log::Warning("PlayerPrefs: ignoring key '" + name.substr(0, 80) + "': its text is longer than the limit of " +
+                     std::to_string(kMaxValueBytes) + " bytes; it reads as its default, and the file keeps it until the"
+                     " game saves that key, which replaces it");
+        return std::nullopt;
     } else if (kind == 2 && type == SQLITE_TEXT) {
         const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2));
         return std::string(text ? text : "",
@@ -252,8 +262,15 @@ Attempt TryOpen(const std::string& path, std::vector<Row>& rows) {
     }
     if (rc != SQLITE_OK) return fail(rc, db->Error());
     while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
+        if (rows.size() >= kMaxKeys) {
+            Log::Warning("PlayerPrefs: " + path + " holds more than the limit of " + std::to_string(kMaxKeys) +
+                         " keys; the rest are not read");
+            rc = SQLITE_DONE;
+            break;
+        }
         const char* name = reinterpret_cast<const char*>(sqlite3_column_text(select, 0));
         if (!name) continue;  // a NULL name cannot be a key we wrote
+        if (sqlite3_column_bytes(select, 0) > kMaxNameBytes) continue;  // nor a name that long
         std::string key(name, static_cast<std::size_t>(sqlite3_column_bytes(select, 0)));
         if (auto value = DecodeRow(select, key))
             rows.emplace_back(std::move(key), std::move(*value));

@@ -615,13 +615,13 @@ TEST_F(PrefsTest, ValidFilesOfAnotherShapeAreRepairedInPlace) {
              raw.Exec(
                  "CREATE TABLE prefs(name TEXT PRIMARY KEY, kind INTEGER NOT NULL, value);"
                  "INSERT INTO prefs VALUES ('future', 9, x'00ff'), ('big', 0, 1e300),"
-                 "('wide', 0, 9000000000), ('ok', 0, 5)");
+                 "('wide', 0, 9000000000), ('ok', 0, 5), ('long', 2, printf('%.1048577c', 'x'))");
          },
          5,
          [](RawDb& raw) {
              EXPECT_EQ(raw.Query("SELECT count(*) FROM prefs WHERE name IN "
-                                 "('future', 'big', 'wide')")[0][0],
-                       "3");
+                                 "('future', 'big', 'wide', 'long')")[0][0],
+                       "4");
          }},
     };
     for (const OddButValidCase& c : cases) {
@@ -637,6 +637,7 @@ TEST_F(PrefsTest, ValidFilesOfAnotherShapeAreRepairedInPlace) {
         EXPECT_TRUE(Errors().empty()) << AllLogText();
         EXPECT_EQ(store.GetInt("ok", -1), c.okValue);
         EXPECT_FALSE(store.HasKey("future"));
+        EXPECT_FALSE(store.HasKey("long"));  // past the limit of a value's size
         store.SetInt("new", 1);
         store.Close();
         if (c.oldData) {
