@@ -42,6 +42,15 @@ int main(int argc, char** argv) {
         }
         options.replay = std::make_shared<const engine::ReplayData>(std::move(*replay));
     }
+    // The autopilot's own settings mean nothing without it; saying so beats ignoring them.
+    if (!options.Has("--autoplay")) {
+        for (const char* flag : {"--races", "--autoplay-idle", "--autoplay-shots"}) {
+            if (!options.Has(flag)) continue;
+            std::fprintf(stderr, "dashderby: %s works only with --autoplay\n%s", flag,
+                         engine::UsageText(GameScene::GameFlags()).c_str());
+            return 2;
+        }
+    }
     engine::Application::SceneBuilder build = [&options](engine::Scene& scene) {
         GameScene::BuildMainScene(scene, &options);
     };

@@ -45,7 +45,8 @@ std::string Usage() { return "usage: dd_stage_trial [--attempts N] [--seed S] [-
 
 int main(int argc, char** argv) {
     Options o;
-    for (int i = 1; i < argc; ++i) {
+    // Every option takes one value.
+    for (int i = 1; i < argc; i += 2) {
         const std::string a = argv[i];
         const bool hasValue = i + 1 < argc;
         int n = 0;
@@ -64,7 +65,6 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "dd_stage_trial: bad argument '%s'\n%s", a.c_str(), Usage().c_str());
             return 2;
         }
-        ++i;
     }
     engine::Log::SetFilter(engine::LogLevel::Error);
     GameScene::UseDefaultAssetRoot();

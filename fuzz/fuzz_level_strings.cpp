@@ -1,12 +1,11 @@
-// Feeds arbitrary text to the level-string parsers and the catalogue reader.
+// The tunables' level strings (LevelInfo, LevelList, ExcludedLevelIds, LevelWinPoints) from
+// arbitrary text: nothing throws or crashes, every level is a real record, and what parses as
+// an id list survives being written back and read again.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
-#include <unistd.h>
 
 #include "engine/core/Log.h"
-#include "game/progression/LevelData.h"
 #include "game/progression/LevelStrings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -16,17 +15,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }();
     (void)quiet;
     const std::string text(reinterpret_cast<const char*>(data), size);
-    auto levels = DataScripts::LevelStrings::ParseLevelInfo(text);
-    for (const auto& level : levels)
+    for (const auto& level : DataScripts::LevelStrings::ParseLevelInfo(text))
         if (!level) __builtin_trap();
-    DataScripts::LevelStrings::ParseIdList(text, "fuzz: ");
-
-    // The catalogue reader on the same bytes.
-    char path[] = "/tmp/dd-fuzz-catalogue-XXXXXX";
-    const int fd = mkstemp(path);
-    if (fd < 0) return 0;
-    if (write(fd, data, size) == static_cast<ssize_t>(size)) DataScripts::LevelData::Load(path);
-    close(fd);
-    unlink(path);
+    const auto ids = DataScripts::LevelStrings::ParseIdList(text, "fuzz: ");
+    std::string written;
+    for (std::size_t i = 0; i < ids.size(); ++i) written += (i ? "," : "") + std::to_string(ids[i]);
+    if (!ids.empty() && DataScripts::LevelStrings::ParseIdList(written, "fuzz: ") != ids) __builtin_trap();
     return 0;
 }

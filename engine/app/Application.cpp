@@ -28,8 +28,8 @@
 namespace engine {
 namespace {
 
-std::atomic<bool> gInterrupted{false};
-extern "C" void OnInterrupt(int) { gInterrupted = true; }
+std::atomic<int> gInterrupted{0};  // the signal number
+extern "C" void OnInterrupt(int sig) { gInterrupted = sig; }
 
 bool ParseLong(const std::string& text, long& out) {
     try {
@@ -68,7 +68,11 @@ std::string UsageText(const std::vector<GameFlag>& gameFlags) {
     std::string game;
     for (const auto& f : gameFlags) {
         std::string left = "  " + f.name + (f.valueName.empty() ? "" : " " + f.valueName);
-        left.resize(std::max<std::size_t>(left.size() + 1, 22), ' ');  // a long one still gets a gap
+        // A name too long for the column gets its text on the next line, never glued to it.
+        if (left.size() < 22)
+            left.resize(22, ' ');
+        else
+            left += "\n" + std::string(22, ' ');
         game += left + f.help + "\n";
     }
     return "usage: dashderby [options]\n"
@@ -301,7 +305,7 @@ bool Application::LimitReached() const {
 
 int Application::Run() {
     if (!booted_) return 1;
-    gInterrupted = false;
+    gInterrupted = 0;
     auto previousInt = std::signal(SIGINT, OnInterrupt);
     auto previousTerm = std::signal(SIGTERM, OnInterrupt);
     using Clock = std::chrono::steady_clock;
@@ -351,6 +355,12 @@ int Application::Run() {
         }
     }
 
+    // Interrupted: the shell's convention, 128 + the signal, so a script sees the run was cut
+    // short; the scene's teardown can still report what it did (AppSettings::interruptedBy).
+    if (const int sig = gInterrupted; sig != 0 && !quit_) {
+        AppSettings::interruptedBy = sig;
+        exitCode_ = 128 + sig;
+    }
     if (!options_.screenshot.empty() && !quit_ && !gInterrupted) {
         if (renderer_ && renderer_->Screenshot(options_.screenshot))
             Log::Log("screenshot written to " + options_.screenshot);

@@ -52,6 +52,8 @@ struct AppSettings {
     // The game asks the app to end after this frame.
     static inline bool quitRequested = false;
     static inline int exitCode = 0;
+    // The signal (SIGINT, SIGTERM) that ended the frame loop, 0 while none has.
+    static inline int interruptedBy = 0;
     // Opens an address in the system's browser or store app; unset where there is none.
     static inline std::function<bool(const std::string&)> openUrl;
     // A PNG of the frame being drawn now is written here (where frames are drawn at all).
@@ -67,6 +69,7 @@ struct AppSettings {
         neverSleep = false;
         quitRequested = false;
         exitCode = 0;
+        interruptedBy = 0;
         openUrl = nullptr;
         screenshotRequest.clear();
         dataDir.clear();

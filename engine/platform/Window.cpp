@@ -1,7 +1,11 @@
 #include "engine/platform/Window.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 #include <epoxy/gl.h>
+#include <link.h>
+
+#include <string>
 
 #include "engine/core/Log.h"
 #include "engine/platform/Events.h"
@@ -19,6 +23,28 @@ struct Window::Impl {
 };
 
 namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+#define DD_PIN_GL_DRIVER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define DD_PIN_GL_DRIVER 1
+#endif
+#endif
+
+#ifdef DD_PIN_GL_DRIVER
+// Sanitizer builds only. Mesa unmaps its driver (swrast_dri.so, libgallium) when the video
+// subsystem quits, with blocks that only the driver's own data still points to; the leak
+// checker then reports them from an unknown module, which no suppression can name (see
+// scripts/lsan.supp). Kept mapped, those blocks stay reachable and our own leaks stay visible.
+int PinDriver(dl_phdr_info* info, std::size_t, void*) {
+    const std::string name = info->dlpi_name ? info->dlpi_name : "";
+    const std::string base = name.substr(name.find_last_of('/') + 1);
+    if (base.find("_dri.so") != std::string::npos || base.starts_with("libgallium"))
+        dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    return 0;
+}
+#endif
 
 struct ContextKind {
     int profile;
@@ -111,6 +137,9 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
         return fail(why);
     }
     SDL_GL_MakeCurrent(impl->window, impl->context);
+#ifdef DD_PIN_GL_DRIVER
+    dl_iterate_phdr(PinDriver, nullptr);
+#endif
     if (!offscreen && options.vsync && SDL_GL_SetSwapInterval(1) != 0)
         Log::Log(std::string("vsync unavailable: ") + SDL_GetError());
     if (offscreen) SDL_GL_SetSwapInterval(0);

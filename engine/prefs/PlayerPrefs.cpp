@@ -2,7 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
@@ -19,9 +21,14 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kFileName = "playerprefs.db";
-// Long enough to ride out a checkpoint in another connection, short enough that a stuck
-// lock costs one visible hitch rather than a frozen game; the flush retries next frame.
-constexpr int kBusyTimeoutMs = 250;
+// Opening may wait this long for another connection (a checkpoint) before it gives up.
+constexpr int kOpenBusyTimeoutMs = 250;
+// A frame never waits on the file: a flush that finds it locked by someone else gives up at
+// once and the keys stay pending for the next frame.
+constexpr int kFrameBusyTimeoutMs = 0;
+// The last flush (closing, at exit) has no next frame: it waits up to this long for the lock,
+// then names what it could not write.
+constexpr int kCloseBusyTimeoutMs = 1000;
 
 constexpr const char* kCreateTable =
     "CREATE TABLE IF NOT EXISTS prefs(name TEXT PRIMARY KEY, kind INTEGER NOT NULL, value)";
@@ -30,6 +37,11 @@ constexpr const char* kUpsert =
     "INSERT INTO prefs(name, kind, value) VALUES(?1, ?2, ?3) "
     "ON CONFLICT(name) DO UPDATE SET kind = excluded.kind, value = excluded.value";
 constexpr const char* kDelete = "DELETE FROM prefs WHERE name = ?1";
+
+// Bounds on what a save file may make us hold; the game writes a few dozen short keys.
+constexpr std::size_t kMaxKeys = 100000;
+constexpr int kMaxNameBytes = 4096;
+constexpr int kMaxValueBytes = 1 << 20;
 
 enum class Failure { None, Corrupt, Other };
 
@@ -163,17 +175,28 @@ std::optional<std::variant<int, float, std::string>> DecodeRow(sqlite3_stmt* stm
         if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max()) {
             return static_cast<int>(v);
         }
+        // Written by something else: the nearest int is still the player's number.
+        const int pinned = v < 0 ? std::numeric_limits<int>::min() : std::numeric_limits<int>::max();
+        Log::Warning("PlayerPrefs: key '" + name + "' holds " + std::to_string(v) +
+                     ", beyond a 32-bit int; read as " + std::to_string(pinned));
+        return pinned;
     } else if (kind == 1 && (type == SQLITE_FLOAT || type == SQLITE_INTEGER)) {
         return static_cast<float>(sqlite3_column_double(stmt, 2));
     } else if (kind == 1 && type == SQLITE_NULL) {
         return std::numeric_limits<float>::quiet_NaN();  // SQLite stores NaN as NULL
+    } else if (kind == 2 && type == SQLITE_TEXT && sqlite3_column_bytes(stmt, 2) > kMaxValueBytes) {
+        Log::Warning("PlayerPrefs: ignoring key '" + name.substr(0, 80) + "': its text is longer than the limit of " +
+                     std::to_string(kMaxValueBytes) + " bytes; it reads as its default, and the file keeps it until the"
+                     " game saves that key, which replaces it");
+        return std::nullopt;
     } else if (kind == 2 && type == SQLITE_TEXT) {
         const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2));
         return std::string(text ? text : "",
                            static_cast<std::size_t>(sqlite3_column_bytes(stmt, 2)));
     }
     Log::Warning("PlayerPrefs: ignoring key '" + name + "' (kind " + std::to_string(kind) +
-                 " with a value this build cannot read); it stays in the file untouched");
+                 " with a value this build cannot read); it reads as its default, and the file keeps it"
+                 " until the game saves that key, which replaces it");
     return std::nullopt;
 }
 
@@ -207,7 +230,7 @@ Attempt TryOpen(const std::string& path, std::vector<Row>& rows) {
                              nullptr);
     if (rc != SQLITE_OK) return fail(rc, db->Error());
     sqlite3_extended_result_codes(db->handle, 1);
-    sqlite3_busy_timeout(db->handle, kBusyTimeoutMs);
+    sqlite3_busy_timeout(db->handle, kOpenBusyTimeoutMs);
 
     // Checked before switching to WAL: that switch writes the header, and a bad file must
     // be moved aside exactly as we found it.
@@ -239,8 +262,15 @@ Attempt TryOpen(const std::string& path, std::vector<Row>& rows) {
     }
     if (rc != SQLITE_OK) return fail(rc, db->Error());
     while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
+        if (rows.size() >= kMaxKeys) {
+            Log::Warning("PlayerPrefs: " + path + " holds more than the limit of " + std::to_string(kMaxKeys) +
+                         " keys; the rest are not read");
+            rc = SQLITE_DONE;
+            break;
+        }
         const char* name = reinterpret_cast<const char*>(sqlite3_column_text(select, 0));
         if (!name) continue;  // a NULL name cannot be a key we wrote
+        if (sqlite3_column_bytes(select, 0) > kMaxNameBytes) continue;  // nor a name that long
         std::string key(name, static_cast<std::size_t>(sqlite3_column_bytes(select, 0)));
         if (auto value = DecodeRow(select, key))
             rows.emplace_back(std::move(key), std::move(*value));
@@ -248,6 +278,7 @@ Attempt TryOpen(const std::string& path, std::vector<Row>& rows) {
     sqlite3_finalize(select);
     if (rc != SQLITE_DONE) return fail(rc, db->Error());
 
+    sqlite3_busy_timeout(db->handle, kFrameBusyTimeoutMs);
     out.db = std::move(db);
     return out;
 }
@@ -333,9 +364,16 @@ bool PrefsStore::Open(const std::string& dataDir) {
 
 void PrefsStore::Close() {
     if (!db_) return;
+    sqlite3_busy_timeout(db_->handle, kCloseBusyTimeoutMs);
     if (!Flush()) {
-        Log::Error("PlayerPrefs: closing " + db_->path + " with " + std::to_string(dirty_.size()) +
-                   " unsaved keys; they stay in memory only");
+        // Names only: values (a token, a nickname) stay out of the log.
+        std::vector<std::string> names(dirty_.begin(), dirty_.end());
+        std::sort(names.begin(), names.end());
+        std::string keys;
+        for (const std::string& name : names) keys += (keys.empty() ? "" : ", ") + name;
+        Log::Error("PlayerPrefs: closing " + db_->path + " after waiting " + std::to_string(kCloseBusyTimeoutMs) +
+                   " ms: could not write " + std::to_string(dirty_.size()) + " keys (" + lastFlushError_ +
+                   "); not saved: " + keys);
     }
     db_.reset();
 }
@@ -479,6 +517,21 @@ void PlayerPrefs::SetInt(const std::string& key, int value) { Store().SetInt(key
 void PlayerPrefs::SetFloat(const std::string& key, float value) { Store().SetFloat(key, value); }
 void PlayerPrefs::SetString(const std::string& key, const std::string& value) {
     Store().SetString(key, value);
+}
+int PlayerPrefs::GetIntClamped(const std::string& key, int def, int lo, int hi) {
+    if (hi < lo) std::swap(lo, hi);
+    return std::clamp(Store().GetInt(key, def), lo, hi);
+}
+float PlayerPrefs::GetFloatClamped(const std::string& key, float def, float lo, float hi) {
+    if (hi < lo) std::swap(lo, hi);
+    const float v = Store().GetFloat(key, def);
+    if (std::isnan(v)) return std::clamp(def, lo, hi);
+    return std::clamp(v, lo, hi);
+}
+int PlayerPrefs::SaturatingAdd(int a, int b) {
+    int out = 0;
+    if (!__builtin_add_overflow(a, b, &out)) return out;
+    return b > 0 ? std::numeric_limits<int>::max() : std::numeric_limits<int>::min();
 }
 bool PlayerPrefs::HasKey(const std::string& key) { return Store().HasKey(key); }
 void PlayerPrefs::DeleteKey(const std::string& key) { Store().DeleteKey(key); }

@@ -81,6 +81,12 @@ class PlayerPrefs {
     static void SetInt(const std::string& key, int value);
     static void SetFloat(const std::string& key, float value);
     static void SetString(const std::string& key, const std::string& value);
+    // Saved numbers live in a file anyone can edit: a reader that does arithmetic on one reads
+    // it clamped to the range it can use (lo..hi, def while absent; a NaN float reads as def).
+    static int GetIntClamped(const std::string& key, int def, int lo, int hi);
+    static float GetFloatClamped(const std::string& key, float def, float lo, float hi);
+    // a + b pinned at the int limits instead of wrapping, for counters grown from saved values.
+    static int SaturatingAdd(int a, int b);
     static bool HasKey(const std::string& key);
     static void DeleteKey(const std::string& key);
     static void DeleteAll();

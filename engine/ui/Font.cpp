@@ -22,6 +22,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Reset.h"
+#include "engine/core/TextFile.h"
 #include "engine/math/Mathf.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/UiAtlas.h"
@@ -61,9 +62,12 @@ Fonts& F() {
 const bool kReset = StaticResets::Register([] { Font::Reset(); });
 
 bool ReadFile(const std::string& path, std::vector<unsigned char>& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    // A font file is a few MB; a directory or device in its place is no font (and a stream
+    // over a directory throws).
+    constexpr std::size_t kMaxFontBytes = 64u << 20;
+    auto bytes = TextFile::Read(path, kMaxFontBytes, nullptr);
+    if (!bytes) return false;
+    out.assign(bytes->begin(), bytes->end());
     return !out.empty();
 }
 

@@ -64,6 +64,8 @@ Applier ParseMeshRenderer(Fields& f) {
     } else if (shape == "cylinder") {
         const float r = m.Float("radius", 0.5f), h = m.Float("height", 2.0f);
         const int seg = m.Int("segments", 16);
+        if (seg < 3 || seg > TemplateLimits::kMaxMeshSegments)
+            f.ctx().Error("mesh.segments", "must be 3.." + std::to_string(TemplateLimits::kMaxMeshSegments));
         make = [r, h, seg] { return engine::Mesh::Cylinder(r, h, seg); };
     } else if (shape == "sphere") {
         const float r = m.Float("radius", 0.5f);
@@ -144,6 +146,17 @@ Applier ParseRigidbody(Fields& f) {
 Applier ParseSpline(Fields& f) {
     const std::vector<Vector3> points = f.Vec3List("points");
     if (points.size() < 2) f.ctx().Error("points", "a path needs at least two points");
+    // The road, its rails and its collider are generated along the path: a longer one would
+    // take minutes and gigabytes to build.
+    if (points.size() > TemplateLimits::kMaxPathPoints)
+        f.ctx().Error("points", std::to_string(points.size()) + " points, more than the limit of " +
+                                    std::to_string(TemplateLimits::kMaxPathPoints));
+    double length = 0;
+    for (std::size_t i = 1; i < points.size(); ++i) length += static_cast<double>(Vector3::Distance(points[i - 1], points[i]));
+    if (length > static_cast<double>(TemplateLimits::kMaxPathLength))
+        f.ctx().Error("points", "the path is " + std::to_string(static_cast<long long>(length)) +
+                                    " units long, more than the limit of " +
+                                    std::to_string(static_cast<int>(TemplateLimits::kMaxPathLength)));
     const std::string type = f.String("splineType", "catmullRom");
     if (type != "catmullRom" && type != "linear") f.ctx().Error("splineType", "catmullRom or linear");
     return [=](GameObject& go, BuildContext&) {
@@ -253,15 +266,21 @@ Applier ParseStage(Fields& f) {
 // A curve of its own: [[time, value, inTangent, outTangent], ...], at least two keys in time order.
 engine::AnimationCurve CurveKeys(Fields& f, const char* name) {
     std::vector<engine::Keyframe> keys;
-    const Json& list = f.json()[name];
+    const Json* listField = f.Array(name);  // also bounds its length
+    if (!listField) return engine::AnimationCurve::Linear(0, 0, 1, 1);
+    const Json& list = *listField;
     for (std::size_t i = 0; i < list.size(); ++i) {
         const Json& k = list[i];
-        const bool shape = k.is_array() && k.size() == 4 && std::all_of(k.begin(), k.end(), [](const Json& v) { return v.is_number(); });
-        if (!shape || (!keys.empty() && k[0].get<float>() <= keys.back().time)) {
-            f.ctx().Error(std::string(name) + "[" + std::to_string(i) + "]", "expected [time, value, inTangent, outTangent] after the previous key's time");
+        float v[4] = {0, 0, 0, 0};
+        const bool shape = k.is_array() && k.size() == 4 && BoundedNumber(k[0], v[0]) && BoundedNumber(k[1], v[1]) &&
+                           BoundedNumber(k[2], v[2]) && BoundedNumber(k[3], v[3]);
+        if (!shape || (!keys.empty() && v[0] <= keys.back().time)) {
+            f.ctx().Error(std::string(name) + "[" + std::to_string(i) + "]",
+                          "expected [time, value, inTangent, outTangent] of numbers within +-" +
+                              std::to_string(static_cast<long>(TemplateLimits::kMaxNumber)) + ", after the previous key's time");
             return engine::AnimationCurve::Linear(0, 0, 1, 1);
         }
-        keys.emplace_back(k[0].get<float>(), k[1].get<float>(), k[2].get<float>(), k[3].get<float>());
+        keys.emplace_back(v[0], v[1], v[2], v[3]);
     }
     if (keys.size() < 2) {
         f.ctx().Error(name, "a curve needs at least two keys");
@@ -341,6 +360,8 @@ Applier ParseParticles(Fields& f) {
     d.playOnAwake = f.Bool("playOnAwake", false);
     d.emissionRate = f.Float("emissionRate", d.emissionRate);
     d.maxParticles = f.Int("maxParticles", 300);
+    if (d.maxParticles < 0 || d.maxParticles > TemplateLimits::kMaxParticles)
+        f.ctx().Error("maxParticles", "must be 0.." + std::to_string(TemplateLimits::kMaxParticles));
     const engine::Vector2 life = f.Vec2("lifetime", {1, 2});
     const engine::Vector2 speed = f.Vec2("speed", {3, 6});
     const engine::Vector2 size = f.Vec2("size", {0.1f, 0.25f});
@@ -357,6 +378,8 @@ Applier ParseParticles(Fields& f) {
             engine::ParticleBurst burst;
             burst.time = bf.Float("time", 0);
             burst.count = bf.Int("count", 10);
+            if (burst.count < 0 || burst.count > TemplateLimits::kMaxParticles)
+                f.ctx().Error("bursts.count", "must be 0.." + std::to_string(TemplateLimits::kMaxParticles));
             bursts.push_back(burst);
         }
     }
@@ -439,15 +462,16 @@ Applier ParseSimulation(Fields& f) {
     if (const Json* list = f.Array("movePoints")) {
         for (std::size_t i = 0; i < list->size(); ++i) {
             const Json& p = (*list)[i];
-            const bool shape = p.is_array() && p.size() == 4 && p[0].is_number() && p[1].is_number() &&
-                               p[2].is_number() && p[3].is_number_integer() && p[3].get<int>() >= 0 &&
-                               p[3].get<int>() <= 3;
+            float v[3] = {0, 0, 0};
+            const bool shape = p.is_array() && p.size() == 4 && BoundedNumber(p[0], v[0]) && BoundedNumber(p[1], v[1]) &&
+                               BoundedNumber(p[2], v[2]) && p[3].is_number_integer() && p[3].get<std::int64_t>() >= 0 &&
+                               p[3].get<std::int64_t>() <= 3;
             if (!shape) {
-                f.ctx().Error("movePoints[" + std::to_string(i) + "]", "expected [x, y, z, state 0..3]");
+                f.ctx().Error("movePoints[" + std::to_string(i) + "]", "expected [x, y, z, state 0..3] (numbers within +-" +
+                                                                           std::to_string(static_cast<long>(TemplateLimits::kMaxNumber)) + ")");
                 break;
             }
-            data->movePoints.push_back(std::make_shared<PointData>(
-                Vector3(p[0].get<float>(), p[1].get<float>(), p[2].get<float>()), static_cast<PointState>(p[3].get<int>())));
+            data->movePoints.push_back(std::make_shared<PointData>(Vector3(v[0], v[1], v[2]), static_cast<PointState>(p[3].get<int>())));
         }
     }
     return [=](GameObject& go, BuildContext& ctx) {

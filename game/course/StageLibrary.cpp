@@ -10,12 +10,15 @@
 #include "game/course/StageComponents.h"
 #include "game/course/TemplateLoader.h"
 #include "game/course/TraversalComponents.h"
+#include "game/tools/DataFile.h"
 
 namespace {
 
 bool ReadStageInfo(const std::string& path, StageTemplate& out) {
-    std::ifstream in(path);
-    auto root = nlohmann::json::parse(in, nullptr, false);
+    // Read again after the loader checked it: every field used here has its checked type.
+    const auto file = ToolScripts::ReadJsonFile(path, nullptr);
+    if (!file) return false;
+    const nlohmann::json& root = *file;
     if (!root.is_object() || !root.contains("components") || !root["components"].is_array()) return false;
     for (const auto& c : root["components"]) {
         if (!c.is_object() || c.value("type", "") != "qo_stage") continue;

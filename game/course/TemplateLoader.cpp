@@ -1,8 +1,12 @@
 #include "game/course/TemplateLoader.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
+
+#include "game/tools/DataFile.h"
 
 namespace Course {
 
@@ -27,6 +31,20 @@ const Json* Fields::Field(const char* name, bool required) {
     return &*it;
 }
 
+// Also keeps the cast to float defined.
+bool BoundedNumber(const Json& j, float& out) {
+    if (!j.is_number()) return false;
+    const double v = j.get<double>();
+    if (!(std::fabs(v) <= static_cast<double>(TemplateLimits::kMaxNumber))) return false;
+    out = static_cast<float>(v);
+    return true;
+}
+
+namespace {
+bool ReadBoundedFloat(const Json& j, float& out) { return BoundedNumber(j, out); }
+const std::string kNumberLimit = "numbers must lie within +-" + std::to_string(static_cast<long>(TemplateLimits::kMaxNumber));
+}  // namespace
+
 float Fields::Float(const char* name, float def) {
     const Json* f = Field(name, false);
     if (!f) return def;
@@ -34,7 +52,12 @@ float Fields::Float(const char* name, float def) {
         ctx_.Error(name, "expected a number");
         return def;
     }
-    return f->get<float>();
+    float v = def;
+    if (!ReadBoundedFloat(*f, v)) {
+        ctx_.Error(name, kNumberLimit);
+        return def;
+    }
+    return v;
 }
 
 float Fields::RequiredFloat(const char* name) {
@@ -47,6 +70,10 @@ int Fields::Int(const char* name, int def) {
     if (!f) return def;
     if (!f->is_number_integer()) {
         ctx_.Error(name, "expected an integer");
+        return def;
+    }
+    if (!ToolScripts::IsInt(*f)) {
+        ctx_.Error(name, "outside the range of a 32-bit integer");
         return def;
     }
     return f->get<int>();
@@ -85,10 +112,15 @@ std::string Fields::RequiredString(const char* name) {
 namespace {
 bool ReadNumbers(const Json& j, float* out, std::size_t n) {
     if (!j.is_array() || j.size() != n) return false;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (!j[i].is_number()) return false;
-        out[i] = j[i].get<float>();
-    }
+    for (std::size_t i = 0; i < n; ++i)
+        if (!ReadBoundedFloat(j[i], out[i])) return false;
+    return true;
+}
+
+bool TooLong(const Json& list, const char* name, ParseContext& ctx) {
+    if (list.size() <= TemplateLimits::kMaxListLength) return false;
+    ctx.Error(name, "holds " + std::to_string(list.size()) + " entries, more than the limit of " +
+                        std::to_string(TemplateLimits::kMaxListLength));
     return true;
 }
 }  // namespace
@@ -98,7 +130,7 @@ Vector2 Fields::Vec2(const char* name, Vector2 def) {
     if (!f) return def;
     float v[2];
     if (!ReadNumbers(*f, v, 2)) {
-        ctx_.Error(name, "expected [x, y]");
+        ctx_.Error(name, "expected [x, y] (" + kNumberLimit + ")");
         return def;
     }
     return {v[0], v[1]};
@@ -109,7 +141,7 @@ Vector3 Fields::Vec3(const char* name, Vector3 def) {
     if (!f) return def;
     float v[3];
     if (!ReadNumbers(*f, v, 3)) {
-        ctx_.Error(name, "expected [x, y, z]");
+        ctx_.Error(name, "expected [x, y, z] (" + kNumberLimit + ")");
         return def;
     }
     return {v[0], v[1], v[2]};
@@ -149,10 +181,11 @@ std::vector<Vector3> Fields::Vec3List(const char* name) {
         ctx_.Error(name, "expected a list of [x, y, z]");
         return out;
     }
+    if (TooLong(*f, name, ctx_)) return out;
     for (std::size_t i = 0; i < f->size(); ++i) {
         float v[3];
         if (!ReadNumbers((*f)[i], v, 3)) {
-            ctx_.Error(std::string(name) + "[" + std::to_string(i) + "]", "expected [x, y, z]");
+            ctx_.Error(std::string(name) + "[" + std::to_string(i) + "]", "expected [x, y, z] (" + kNumberLimit + ")");
             return {};
         }
         out.emplace_back(v[0], v[1], v[2]);
@@ -168,10 +201,11 @@ std::vector<Vector2> Fields::Vec2List(const char* name) {
         ctx_.Error(name, "expected a list of [x, y]");
         return out;
     }
+    if (TooLong(*f, name, ctx_)) return out;
     for (std::size_t i = 0; i < f->size(); ++i) {
         float v[2];
         if (!ReadNumbers((*f)[i], v, 2)) {
-            ctx_.Error(std::string(name) + "[" + std::to_string(i) + "]", "expected [x, y]");
+            ctx_.Error(std::string(name) + "[" + std::to_string(i) + "]", "expected [x, y] (" + kNumberLimit + ")");
             return {};
         }
         out.emplace_back(v[0], v[1]);
@@ -187,7 +221,15 @@ std::vector<float> Fields::FloatList(const char* name) {
         ctx_.Error(name, "expected a list of numbers");
         return out;
     }
-    for (const auto& v : *f) out.push_back(v.get<float>());
+    if (TooLong(*f, name, ctx_)) return out;
+    for (const auto& v : *f) {
+        float x = 0;
+        if (!ReadBoundedFloat(v, x)) {
+            ctx_.Error(name, kNumberLimit);
+            return {};
+        }
+        out.push_back(x);
+    }
     return out;
 }
 
@@ -218,6 +260,7 @@ const Json* Fields::Array(const char* name) {
         ctx_.Error(name, "expected a list");
         return nullptr;
     }
+    if (f && TooLong(*f, name, ctx_)) return nullptr;
     return f;
 }
 
@@ -293,8 +336,25 @@ std::string ChildPath(const std::string& parent, const std::string& name) {
 }
 
 // First pass: every object's path, so references can be checked while parsing.
-void CollectPaths(const Json& node, const std::string& path, std::set<std::string>& paths, ParseContext& ctx) {
+// It also bounds the tree: past the depth or object limit it reports once and stops, and the
+// second pass does not run on such a template.
+void CollectPaths(const Json& node, const std::string& path, std::set<std::string>& paths, ParseContext& ctx,
+                  bool& limited, int depth = 0) {
+    if (limited) return;
+    std::string over;
+    if (depth > TemplateLimits::kMaxDepth)
+        over = "objects nested deeper than the limit of " + std::to_string(TemplateLimits::kMaxDepth) + " levels";
+    else if (paths.size() >= static_cast<std::size_t>(TemplateLimits::kMaxObjects))
+        over = "more objects than the limit of " + std::to_string(TemplateLimits::kMaxObjects);
+    if (!over.empty()) {
+        limited = true;
+        ctx.objectPath = path;
+        ctx.componentType.clear();
+        ctx.Error("", over);
+        return;
+    }
     paths.insert(path);
+    if (!node.is_object()) return;  // reported by the second pass
     auto children = node.find("children");
     if (children == node.end()) return;
     if (!children->is_array()) return;  // reported by the second pass
@@ -307,7 +367,7 @@ void CollectPaths(const Json& node, const std::string& path, std::set<std::strin
             ctx.componentType.clear();
             ctx.Error("children", "two children named \"" + name + "\"; paths must be unique");
         }
-        CollectPaths(child, ChildPath(path, name), paths, ctx);
+        CollectPaths(child, ChildPath(path, name), paths, ctx, limited, depth + 1);
     }
 }
 
@@ -333,7 +393,13 @@ bool ParseNode(const Json& node, const std::string& path, NodeSpec& out, ParseCo
     for (auto it = node.begin(); it != node.end(); ++it)
         if (!known.count(it.key())) ctx.Error(it.key(), "unknown object field");
 
-    if (const Json* comps = f.Array("components")) {
+    const Json* comps = f.Array("components");
+    if (comps && comps->size() > TemplateLimits::kMaxComponents) {
+        ctx.Error("components", "holds " + std::to_string(comps->size()) + " components, more than the limit of " +
+                                    std::to_string(TemplateLimits::kMaxComponents));
+        comps = nullptr;
+    }
+    if (comps) {
         for (std::size_t i = 0; i < comps->size(); ++i) {
             const Json& c = (*comps)[i];
             ctx.objectPath = path;
@@ -403,11 +469,13 @@ void ApplyActive(const NodeSpec& spec, BuildContext& ctx) {
 engine::PrefabRef TemplateLoader::LoadJson(const Json& root, const std::string& name) {
     ParseContext ctx(name, nullptr);
     std::set<std::string> paths;
-    if (root.is_object()) CollectPaths(root, "", paths, ctx);
+    bool limited = false;
+    if (root.is_object()) CollectPaths(root, "", paths, ctx, limited);
     ParseContext parse(name, &paths);
     for (const auto& e : ctx.errors()) parse.Error("", e);
     auto spec = std::make_shared<NodeSpec>();
-    ParseNode(root, "", *spec, parse);
+    // A tree past the limits is not walked again.
+    if (!limited) ParseNode(root, "", *spec, parse);
     if (!parse.ok()) {
         std::string text = "Stage template " + name + " left out: ";
         for (std::size_t i = 0; i < parse.errors().size(); ++i) text += (i ? "; " : "") + parse.errors()[i];
@@ -430,17 +498,13 @@ engine::PrefabRef TemplateLoader::LoadJson(const Json& root, const std::string& 
 }
 
 engine::PrefabRef TemplateLoader::LoadFile(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) {
-        engine::Log::Error("Stage template " + path + " left out: cannot open the file");
+    std::string why;
+    std::optional<Json> root = ToolScripts::ReadJsonFile(path, &why);
+    if (!root) {
+        engine::Log::Error("Stage template " + path + " left out: " + why);
         return nullptr;
     }
-    Json root = Json::parse(in, nullptr, false);
-    if (root.is_discarded()) {
-        engine::Log::Error("Stage template " + path + " left out: not valid JSON");
-        return nullptr;
-    }
-    return LoadJson(root, path);
+    return LoadJson(*root, path);
 }
 
 std::vector<engine::PrefabRef> TemplateLoader::LoadDirectory(const std::string& dir) {

@@ -10,6 +10,7 @@
 // Components name other objects of the template by path from the root ("Obstacle/Bar"; ""
 // is the root itself). Unknown types, missing or mistyped fields and dangling paths are
 // errors: the file is reported once and left out.
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
@@ -24,6 +25,25 @@
 namespace Course {
 
 using Json = nlohmann::json;
+
+// What one template may hold. Each is far above any shipped stage (a stage path of 24 units and
+// 23 points, 60 children, lists of 101 entries) and far below what would stall a load: a file
+// past one is left out with an error naming the limit.
+struct TemplateLimits {
+    static constexpr int kMaxObjects = 4096;              // objects in one template
+    static constexpr int kMaxDepth = 32;                  // object nesting below the root
+    static constexpr std::size_t kMaxComponents = 64;     // components on one object
+    static constexpr std::size_t kMaxListLength = 4096;   // entries of any list field
+    static constexpr float kMaxNumber = 1.0e6f;           // magnitude of any number field
+    static constexpr std::size_t kMaxPathPoints = 256;    // control points of one path
+    static constexpr float kMaxPathLength = 1000.0f;      // length of one path, in units
+    static constexpr int kMaxMeshSegments = 256;          // segments round a generated mesh
+    static constexpr int kMaxParticles = 10000;           // particles of one emitter or burst
+};
+
+// A number a stage may hold: finite, within TemplateLimits::kMaxNumber. For parsers that walk
+// their own nested lists; Fields' reads check it already.
+bool BoundedNumber(const Json& j, float& out);
 
 // What a parser knows while it reads one component of one object.
 class ParseContext {

@@ -1,10 +1,10 @@
 #include "game/course/TraversalComponents.h"
 
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "game/tools/DataFile.h"
 #include "game/traversal/MoveType.h"
 
 namespace Course {
@@ -56,8 +56,9 @@ void Walk(const Json& object, bool animated, Found& found) {
 }  // namespace
 
 bool CheckTraversalPieces(const std::string& file) {
-    std::ifstream in(file);
-    const Json root = Json::parse(in, nullptr, false);
+    const auto read = ToolScripts::ReadJsonFile(file, nullptr);
+    if (!read) return true;  // the loader has reported the file
+    const Json& root = *read;
     if (!root.is_object() || !root.contains("components") || !root["components"].is_array()) return true;
     bool swing = false, trampoline = false;
     int stageId = 0;

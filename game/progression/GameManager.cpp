@@ -7,6 +7,7 @@
 #include "engine/render/Light.h"
 #include "game/progression/LevelStrings.h"
 #include "game/progression/PrefKeys.h"
+#include "game/progression/SavedRanges.h"
 #include "game/progression/SeasonManager.h"
 #include "game/ui/TLX_UiManager.h"
 #include "game/progression/TLX_FirebaseController.h"
@@ -56,13 +57,18 @@ void GameManager::SetNickname(const std::string& value) {
 }
 
 void GameManager::SetGoldCount(int value) {
+    value = std::clamp(value, 0, DataScripts::SavedRanges::kMaxGold);
     if (value == _goldCount) return;
     _goldCount = value;
     engine::PlayerPrefs::SetInt(Keys::GoldCount, value);
     GoldCountChanged.Raise(value);
 }
 
-int GameManager::IsFPSCalculated() { return engine::PlayerPrefs::GetInt(Keys::FPSCalculated, 0); }
+void GameManager::AddGoldCount(int delta) { SetGoldCount(engine::PlayerPrefs::SaturatingAdd(_goldCount, delta)); }
+
+int GameManager::IsFPSCalculated() {
+    return engine::PlayerPrefs::GetIntClamped(Keys::FPSCalculated, 0, 0, DataScripts::SavedRanges::kMaxFpsVerdict);
+}
 void GameManager::SetIsFPSCalculated(int value) { engine::PlayerPrefs::SetInt(Keys::FPSCalculated, value); }
 
 void GameManager::ParseLevelWinPoints() {
@@ -152,7 +158,7 @@ void GameManager::InitGame() {
 
     initialized_ = true;
     OnGameInitialized.Raise();
-    SetGoldCount(engine::PlayerPrefs::GetInt(Keys::GoldCount, 50));
+    SetGoldCount(engine::PlayerPrefs::GetIntClamped(Keys::GoldCount, 50, 0, DataScripts::SavedRanges::kMaxGold));
 }
 
 void GameManager::AddLevelToCompletedLevels(int levelId) {

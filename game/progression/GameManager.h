@@ -50,7 +50,10 @@ public:
     std::string Nickname() const;
     void SetNickname(const std::string& value);
     int GoldCount() const { return _goldCount; }
+    // Clamped to 0..SavedRanges::kMaxGold. Every payment and spending goes through AddGoldCount,
+    // which saturates instead of wrapping: a balance near the top stays at the top.
     void SetGoldCount(int value);
+    void AddGoldCount(int delta);
     static int IsFPSCalculated();
     static void SetIsFPSCalculated(int value);
 

@@ -1,7 +1,10 @@
 #include "game/progression/LevelData.h"
 
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+
+#include "game/tools/DataFile.h"
 
 #include "engine/core/Log.h"
 #include "game/progression/TLX_FirebaseController.h"
@@ -74,19 +77,33 @@ std::vector<LevelRef> ListFromJson(const nlohmann::json& root, const char* key, 
         engine::Log::Warning("LevelData: " + path + ": list '" + key + "' is missing or not an array");
         return out;
     }
-    for (std::size_t i = 0; i < it->size(); ++i) {
+    std::size_t count = it->size();
+    if (count > LevelData::kMaxLevelsPerList) {
+        engine::Log::Warning("LevelData: " + path + ": list '" + key + "' holds " + std::to_string(count) +
+                             " levels, more than the limit of " + std::to_string(LevelData::kMaxLevelsPerList) +
+                             "; the rest is skipped");
+        count = LevelData::kMaxLevelsPerList;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
         const auto& entry = (*it)[i];
         const std::string where = path + ": " + key + "[" + std::to_string(i) + "]";
-        if (!entry.is_object() || !entry.contains("levelId") || !entry["levelId"].is_number_integer() ||
+        if (!entry.is_object() || !entry.contains("levelId") || !ToolScripts::IsInt(entry["levelId"]) ||
             !entry.contains("obstacleIds") || !entry["obstacleIds"].is_array()) {
             engine::Log::Warning("LevelData: " + where + " needs an integer levelId and an obstacleIds array; skipped");
+            continue;
+        }
+        const auto& ids = entry["obstacleIds"];
+        if (ids.size() > LevelData::kMaxStagesPerLevel) {
+            engine::Log::Warning("LevelData: " + where + ".obstacleIds holds " + std::to_string(ids.size()) +
+                                 " stages, more than the limit of " + std::to_string(LevelData::kMaxStagesPerLevel) +
+                                 "; skipped");
             continue;
         }
         auto level = std::make_shared<Level>();
         level->levelId = entry["levelId"].get<int>();
         bool ok = true;
-        for (const auto& id : entry["obstacleIds"]) {
-            if (!id.is_number_integer()) {
+        for (const auto& id : ids) {
+            if (!ToolScripts::IsInt(id)) {
                 ok = false;
                 break;
             }
@@ -96,8 +113,15 @@ std::vector<LevelRef> ListFromJson(const nlohmann::json& root, const char* key, 
             engine::Log::Warning("LevelData: " + where + ".obstacleIds holds a value that is not an integer; skipped");
             continue;
         }
-        const int type = entry.value("levelType", 0);
-        level->levelType = (type >= 0 && type <= 2) ? static_cast<LevelType>(type) : LevelType::NormalLevel;
+        level->levelType = LevelType::NormalLevel;
+        if (auto type = entry.find("levelType"); type != entry.end()) {
+            const bool known = ToolScripts::IsInt(*type) && type->get<int>() >= 0 && type->get<int>() <= 2;
+            if (known)
+                level->levelType = static_cast<LevelType>(type->get<int>());
+            else
+                engine::Log::Warning("LevelData: " + where + ".levelType is " + type->dump() +
+                                     ", not 0, 1 or 2; the level is read as a normal level");
+        }
         out.push_back(std::move(level));
     }
     return out;
@@ -151,13 +175,22 @@ bool LevelData::GenerateLevelData(const std::vector<StageTemplateInfo>& stages, 
 }
 
 std::optional<LevelData> LevelData::Load(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) {
         engine::Log::Warning("LevelData: no level catalogue at " + path);
         return std::nullopt;
     }
-    nlohmann::json root = nlohmann::json::parse(in, nullptr, false);
-    if (root.is_discarded() || !root.is_object()) {
+    std::string why;
+    std::optional<nlohmann::json> root = ToolScripts::ReadJsonFile(path, &why);
+    if (!root) {
+        engine::Log::Error("LevelData: " + path + ": " + why + "; the catalogue is not used");
+        return std::nullopt;
+    }
+    return FromJson(*root, path);
+}
+
+std::optional<LevelData> LevelData::FromJson(const nlohmann::json& root, const std::string& path) {
+    if (!root.is_object()) {
         engine::Log::Error("LevelData: " + path + " is not a JSON object; the catalogue is not used");
         return std::nullopt;
     }

@@ -1,5 +1,7 @@
 #pragma once
 // The level catalogue: three generated lists of 100 levels, made offline and loaded at start.
+#include <cstddef>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +20,10 @@ struct StageTemplateInfo {
 
 class LevelData {
 public:
+    // Bounds on what a catalogue file may hold; the generator writes 100 levels of 2-3 stages.
+    static constexpr std::size_t kMaxLevelsPerList = 10000;
+    static constexpr std::size_t kMaxStagesPerLevel = 64;
+
     std::vector<LevelRef> generatedLevelsWith2Stages;
     std::vector<LevelRef> generatedLevelsWith3Stages;
     std::vector<LevelRef> generatedLevelsWith2and3Stages;
@@ -32,6 +38,8 @@ public:
 
     // The catalogue file. Load logs and returns nothing for a missing or broken file.
     static std::optional<LevelData> Load(const std::string& path);
+    // The catalogue's JSON already read; `name` is the file named in the log lines.
+    static std::optional<LevelData> FromJson(const nlohmann::json& root, const std::string& name);
     bool Save(const std::string& path) const;
 
     // Exposed for tests of the generator's rules.

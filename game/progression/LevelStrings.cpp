@@ -35,14 +35,19 @@ std::vector<LevelRef> LevelStrings::ParseLevelInfo(const std::string& text) {
 }
 
 std::vector<int> LevelStrings::ParseIdList(const std::string& text, const std::string& warningPrefix) {
+    // A damaged saved list can hold any number of bad entries: the log gets the first few.
+    constexpr int kWarnedEntries = 10;
     std::vector<int> ids;
+    int bad = 0;
     for (auto entry : Split(text, ',')) {
         int value = 0;
         if (TryParseInt(entry, value))
             ids.push_back(value);
-        else
-            engine::Log::Warning(warningPrefix + std::string(entry));
+        else if (++bad <= kWarnedEntries)
+            engine::Log::Warning(warningPrefix + std::string(entry).substr(0, 80));
     }
+    if (bad > kWarnedEntries)
+        engine::Log::Warning(warningPrefix + "and " + std::to_string(bad - kWarnedEntries) + " more entries that are not numbers");
     return ids;
 }
 

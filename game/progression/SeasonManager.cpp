@@ -4,6 +4,7 @@
 #include "game/course/LevelManager.h"
 #include "game/progression/LevelStrings.h"
 #include "game/progression/PrefKeys.h"
+#include "game/progression/SavedRanges.h"
 #include "game/progression/TLX_FirebaseController.h"
 #include "game/race/GamePlayManager.h"
 #include "game/tools/TLX_BasicCoroutineHandler.h"
@@ -22,14 +23,20 @@ SeasonManager& SeasonManager::Instance() {
 
 SeasonManager::~SeasonManager() { Unsubscribe(); }
 
-int SeasonManager::CurrentSeason() { return engine::PlayerPrefs::GetInt(Keys::CurrentSeason, 1); }
+int SeasonManager::CurrentSeason() {
+    return engine::PlayerPrefs::GetIntClamped(Keys::CurrentSeason, 1, 1, DataScripts::SavedRanges::kMaxSeason);
+}
 void SeasonManager::SetCurrentSeason(int value) { engine::PlayerPrefs::SetInt(Keys::CurrentSeason, value); }
-int SeasonManager::CurrentStage() { return engine::PlayerPrefs::GetInt(Keys::CurrentStage, 0); }
+int SeasonManager::CurrentStage() {
+    return engine::PlayerPrefs::GetIntClamped(Keys::CurrentStage, 0, 0, DataScripts::SavedRanges::kMaxStage);
+}
 void SeasonManager::SetCurrentStage(int value) {
     engine::PlayerPrefs::SetInt(Keys::CurrentStage, value);
     engine::Log::Log("CurrentStage " + std::to_string(CurrentStage()));
 }
-int SeasonManager::LastPlayedBonusLevelSeason() { return engine::PlayerPrefs::GetInt(Keys::LastPlayedBonusLevel, 0); }
+int SeasonManager::LastPlayedBonusLevelSeason() {
+    return engine::PlayerPrefs::GetIntClamped(Keys::LastPlayedBonusLevel, 0, 0, DataScripts::SavedRanges::kMaxSeason);
+}
 void SeasonManager::SetLastPlayedBonusLevelSeason(int value) { engine::PlayerPrefs::SetInt(Keys::LastPlayedBonusLevel, value); }
 
 int SeasonManager::StageCountInCurrentSeason() {

@@ -74,6 +74,8 @@ void Autopilot::Start() {
 }
 
 void Autopilot::OnDestroy() {
+    // Stopped by a signal mid-run: the summary of the races done still ends the output.
+    if (phase_ != Phase::Done && engine::AppSettings::interruptedBy != 0) Summary(engine::AppSettings::exitCode);
     SeasonManager::Instance().OnGameFinishProcessed -= levelToken_;
     if (GamePlayManager* race = GamePlayManager::Instance.get()) race->onBonusLevelCompleted -= bonusToken_;
     for (auto& [ref, token] : failTokens_)
@@ -417,6 +419,7 @@ void Autopilot::SetPressed(bool down) {
 }
 
 void Autopilot::Report() {
+    ++racesReported_;
     if (bonus_)
         ++bonusRaces_;  // a round of the crowd has no ranking
     else if (rank_ == 1 && abandoned_.empty())
@@ -437,11 +440,13 @@ void Autopilot::Report() {
 
 void Autopilot::Summary(int exitCode) {
     phase_ = Phase::Done;
-    const int ranked = raceNumber_ - bonusRaces_;
+    const int ranked = racesReported_ - bonusRaces_;
     const double mean = ranked > 0 ? static_cast<double>(rankSum_) / ranked : 0.0;
+    const int signal = engine::AppSettings::interruptedBy;
     char line[256];
-    std::snprintf(line, sizeof line, "{\"races\":%d,\"wins\":%d,\"mean_rank\":%.2f,\"sim_frames\":%ld,\"sim_seconds\":%.1f}\n", raceNumber_,
-                  wins_, mean, engine::Time::frameCount(), engine::Time::timeAsDouble());
+    std::snprintf(line, sizeof line, "{\"races\":%d,\"wins\":%d,\"mean_rank\":%.2f,\"sim_frames\":%ld,\"sim_seconds\":%.1f%s}\n",
+                  racesReported_, wins_, mean, engine::Time::frameCount(), engine::Time::timeAsDouble(),
+                  signal ? (",\"interrupted_by_signal\":" + std::to_string(signal)).c_str() : "");
     Emit(line);
     engine::AppSettings::RequestQuit(exitCode);
 }

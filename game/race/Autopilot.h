@@ -81,6 +81,7 @@ private:
     float phaseSince_ = 0;
     float initializedAt_ = -1;
     int raceNumber_ = 0;
+    int racesReported_ = 0;  // races whose line was printed
     int wins_ = 0;
     long rankSum_ = 0;
     bool pressed_ = false;

@@ -318,7 +318,7 @@ void GamePlayManager::LevelCompleted() {
     const int count = GetActivePlayerCount();
     if (!TLX_FirebaseController::BonusLevelOn)
         if (GameManager* gm = GameManager::Instance.get())
-            gm->SetGoldCount(gm->GoldCount() + GameManager::GetEarnedGoldCountForRank(playerRank, count));
+            gm->AddGoldCount(GameManager::GetEarnedGoldCountForRank(playerRank, count));
     _opponentsForNextTour.clear();
     const bool last = playerRank == static_cast<int>(_finishedActors.size());
     if (!last)
@@ -338,9 +338,9 @@ void GamePlayManager::LevelCompleted() {
 void GamePlayManager::FinishLevel(int playerRank) {
     _isLevelInitialized = false;
     if (playerRank == 1)
-        SetAiPower(AiPower() + LevelSucceededPoint());
+        SetAiPower(engine::PlayerPrefs::SaturatingAdd(AiPower(), LevelSucceededPoint()));
     else
-        SetAiPower(AiPower() - LevelFailedPoint());
+        SetAiPower(engine::PlayerPrefs::SaturatingAdd(AiPower(), -LevelFailedPoint()));
     const LevelManager* builder = LevelManager::Instance.get();
     onLevelCompleted.Raise(builder ? builder->CurrentLevel : nullptr, playerRank);
 }

@@ -13,6 +13,7 @@
 #include "engine/render/Texture.h"
 #include "engine/ui/Ui.h"
 #include "game/progression/PrefKeys.h"
+#include "game/progression/SavedRanges.h"
 #include "game/progression/SeasonManager.h"
 #include "game/progression/TLX_FirebaseController.h"
 #include "game/race/GamePlayManager.h"
@@ -36,7 +37,6 @@ constexpr const char* kLoadingBarKey = Keys::LoadingBar;
 constexpr const char* kRandomKey = Keys::Random;
 constexpr const char* kRandomSkinKey = Keys::RandomSkinPrefix;
 constexpr const char* kPurchaseSkinKey = Keys::PurchaseSkinPrefix;
-constexpr const char* kCurrentStageKey = Keys::CurrentStage;
 
 // Whether the game holds the clock: offline, the no-network notice does.
 bool GameControlsClock() { return FirebaseManager::GameTime; }
@@ -318,8 +318,8 @@ void TLX_LevelCompletedUi::Start() {
         if (PlayerPrefs::HasKey(kRandomSkinKey + std::to_string(i))) TakeListArray.push_back(i);
         if (PlayerPrefs::HasKey(kPurchaseSkinKey + std::to_string(i))) TakeListArray.push_back(i);
     }
-    cnt = PlayerPrefs::GetInt(kCntKey, 0);
-    SetSkinFill(PlayerPrefs::GetFloat(kLoadingBarKey, 0));
+    cnt = PlayerPrefs::GetIntClamped(kCntKey, 0, 0, DataScripts::SavedRanges::kMaxUnlockThirds);
+    SetSkinFill(PlayerPrefs::GetFloatClamped(kLoadingBarKey, 0, 0, 1));
 
     engine::Ref<TLX_LevelCompletedUi> self(this);
     goldToken_ = GameManager::GoldCountChanged.Add([self](int coins) {
@@ -551,7 +551,7 @@ void TLX_LevelCompletedUi::LoadingPanel() {
 }
 
 void TLX_LevelCompletedUi::RatePenalOpen() {
-    if (PlayerPrefs::GetInt(kCurrentStageKey, 0) == kRateStage) SetShown(RatePenal.get(), true);
+    if (SeasonManager::CurrentStage() == kRateStage) SetShown(RatePenal.get(), true);
 }
 
 // ---- the skin on offer ------------------------------------------------------------------------
@@ -639,7 +639,7 @@ void TLX_LevelCompletedUi::Shop_NextLevel() {
         if (auto* b = nextLevelButton.get()) effect->origin = RT(b)->anchoredPosition;
         effect->Play();
     }
-    if (GameManager* gm = GameManager::Instance.get()) gm->SetGoldCount(gm->GoldCount() + NextLevelPayout(move));
+    if (GameManager* gm = GameManager::Instance.get()) gm->AddGoldCount(NextLevelPayout(move));
     SetInteractable(nextLevelButton.get(), false);
     SetInteractable(excoin.get(), false);
     StartCoroutine(ChoiceWait(qo_U_Action::NextLevel, pass_));
@@ -651,7 +651,7 @@ void TLX_LevelCompletedUi::Shop_SeasonLevel() {
         if (auto* b = completeSeasonButton.get()) effect->origin = RT(b)->anchoredPosition;
         effect->Play();
     }
-    if (GameManager* gm = GameManager::Instance.get()) gm->SetGoldCount(gm->GoldCount() + NextLevelPayout(move));
+    if (GameManager* gm = GameManager::Instance.get()) gm->AddGoldCount(NextLevelPayout(move));
     SetInteractable(completeSeasonButton.get(), false);
     SetInteractable(excoin.get(), false);
     StartCoroutine(ChoiceWait(qo_U_Action::CompleteSeason, pass_));
@@ -666,7 +666,7 @@ void TLX_LevelCompletedUi::Collect2XCoin() {
     SetInteractable(excoin.get(), false);
     SetInteractable(nextLevelButton.get(), false);
     SetInteractable(completeSeasonButton.get(), false);
-    if (GameManager* gm = GameManager::Instance.get()) gm->SetGoldCount(gm->GoldCount() + DoubleCoinPayout(move));
+    if (GameManager* gm = GameManager::Instance.get()) gm->AddGoldCount(DoubleCoinPayout(move));
     StartCoroutine(ChoiceWait(qo_U_Action::Exit, pass_));
 }
 

@@ -141,7 +141,6 @@ private:
     static void SetShown(engine::Button* button, bool on);
 
     int pass_ = 0;
-    bool exitUnlocked_ = false;
     int goldToken_ = 0;
     int levelToken_ = 0;
 };

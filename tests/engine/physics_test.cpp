@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <cmath>
 #include <functional>
@@ -611,6 +612,33 @@ TEST_F(PhysicsTest, InactiveOrDestroyedObjectsLeaveTheWorldAndComeBack) {
         EXPECT_NEAR(ball->transform().position().y, 0.5f, 0.03f);
         EXPECT_EQ(rec->hits.size(), 2u);  // touching again is a new contact
     }
+}
+
+// A course rebuild destroys its road colliders and makes new ones: the triangle meshes of the
+// old ones must go with them, or every race grows the heap (about 100 KB per road here).
+TEST_F(PhysicsTest, MeshCollidersLeavingTheWorldFreeTheirTriangles) {
+    std::vector<Vector3> vertices;
+    std::vector<std::uint32_t> indices;
+    for (int z = 0; z <= 500; ++z)
+        for (float x : {-1.0f, 1.0f}) vertices.push_back({x, 0, static_cast<float>(z) * 0.1f});
+    for (std::uint32_t i = 0; i + 3 < vertices.size(); i += 2) indices.insert(indices.end(), {i, i + 1, i + 2, i + 1, i + 3, i + 2});
+    GameObject* keeper = Ball("Keeper", {0, 5, 0}, 0.5f);  // keeps the world alive between roads
+    (void)keeper;
+    auto cycle = [&](int times) {
+        for (int i = 0; i < times; ++i) {
+            GameObject* road = scene.CreateGameObject("Road");
+            road->AddComponent<MeshCollider>()->SetMesh(vertices, indices);
+            Steps(1);
+            if (i % 2) road->SetActive(false), Steps(1);  // both ways out of the world
+            engine::Destroy(road);
+            Steps(1);
+        }
+    };
+    cycle(10);
+    const std::size_t before = mallinfo2().uordblks;
+    cycle(100);
+    const std::size_t after = mallinfo2().uordblks;
+    EXPECT_LT(after, before + 512 * 1024) << "heap grew by " << (after - before) / 1024 << " KB over 100 roads";
 }
 
 TEST_F(PhysicsTest, BadInputIsLoggedAndSafe) {

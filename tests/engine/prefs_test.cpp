@@ -406,6 +406,74 @@ TEST_F(PrefsTest, FailedFlushRollsBackKeepsTheChangesAndLogsOnce) {
     EXPECT_EQ(AllLogText().find("hunter2"), std::string::npos) << "a value reached the log";
 }
 
+// Another process (a second copy of the game, a backup tool) holds the write lock.
+TEST_F(PrefsTest, ALockedFileNeverStallsAFrameAndTheLastFlushWaitsABoundedTime) {
+    using Clock = std::chrono::steady_clock;
+    auto ms = [](Clock::duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
+    PrefsStore store;
+    ASSERT_TRUE(store.Open(dir_.path));
+    RawDb other(DbPath());
+    other.Exec("BEGIN IMMEDIATE");
+
+    const auto start = Clock::now();
+    for (int frame = 0; frame < 60; ++frame) {
+        store.SetInt("frame", frame);
+        EXPECT_FALSE(store.Flush());
+    }
+    // A frame's flush gives up at once; 60 of them waiting out any timeout would take seconds.
+    EXPECT_LT(ms(Clock::now() - start), 1000);
+    EXPECT_EQ(store.DirtyCount(), 1u);
+    ASSERT_EQ(Errors().size(), 1u) << AllLogText();
+    other.Exec("COMMIT");
+    EXPECT_TRUE(store.Flush());
+    EXPECT_EQ(other.Query("SELECT value FROM prefs WHERE name = 'frame'")[0][0], "59");
+
+    // Closing waits for a lock that is let go soon ...
+    store.SetInt("coins", 120);
+    other.Exec("BEGIN IMMEDIATE");
+    std::thread release([&other] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        other.Exec("COMMIT");
+    });
+    store.Close();
+    release.join();
+    EXPECT_EQ(other.Query("SELECT value FROM prefs WHERE name = 'coins'")[0][0], "120");
+
+    // ... and for one that is never let go, it gives up in bounded time and names the keys.
+    ASSERT_TRUE(store.Open(dir_.path));
+    store.SetInt("coins", 130);
+    store.SetString("Nickname", "hunter2");
+    other.Exec("BEGIN IMMEDIATE");
+    lines_.clear();
+    const auto closing = Clock::now();
+    store.Close();
+    EXPECT_LT(ms(Clock::now() - closing), 3000);
+    other.Exec("COMMIT");
+    ASSERT_FALSE(Errors().empty());
+    EXPECT_NE(Errors().back().find("not saved: Nickname, coins"), std::string::npos) << AllLogText();
+    EXPECT_EQ(AllLogText().find("hunter2"), std::string::npos) << "a value reached the log";
+    EXPECT_EQ(other.Query("SELECT value FROM prefs WHERE name = 'coins'")[0][0], "120");
+}
+
+// Saved numbers are read clamped and grown by saturating sums, whatever the file holds.
+TEST_F(PrefsTest, ClampedReadsAndSaturatingAdds) {
+    PlayerPrefs::ResetForBoot();
+    PlayerPrefs::SetInt("n", INT_MIN);
+    EXPECT_EQ(PlayerPrefs::GetIntClamped("n", 5, 0, 100), 0);
+    PlayerPrefs::SetInt("n", INT_MAX);
+    EXPECT_EQ(PlayerPrefs::GetIntClamped("n", 5, 0, 100), 100);
+    EXPECT_EQ(PlayerPrefs::GetIntClamped("absent", 5, 0, 100), 5);
+    EXPECT_EQ(PlayerPrefs::GetIntClamped("absent", 500, 0, 100), 100);
+    PlayerPrefs::SetFloat("f", std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(PlayerPrefs::GetFloatClamped("f", 0.25f, 0, 1), 0.25f);
+    PlayerPrefs::SetFloat("f", -std::numeric_limits<float>::infinity());
+    EXPECT_EQ(PlayerPrefs::GetFloatClamped("f", 0.25f, 0, 1), 0.0f);
+    EXPECT_EQ(PlayerPrefs::SaturatingAdd(INT_MAX - 47, 100), INT_MAX);
+    EXPECT_EQ(PlayerPrefs::SaturatingAdd(INT_MIN + 1, -100), INT_MIN);
+    EXPECT_EQ(PlayerPrefs::SaturatingAdd(-3, 10), 7);
+    PlayerPrefs::ResetForBoot();
+}
+
 TEST_F(PrefsTest, ChangesMadeBeforeOpenAreKeptAndSaved) {
     {
         PrefsStore store;
@@ -547,13 +615,13 @@ TEST_F(PrefsTest, ValidFilesOfAnotherShapeAreRepairedInPlace) {
              raw.Exec(
                  "CREATE TABLE prefs(name TEXT PRIMARY KEY, kind INTEGER NOT NULL, value);"
                  "INSERT INTO prefs VALUES ('future', 9, x'00ff'), ('big', 0, 1e300),"
-                 "('wide', 0, 9000000000), ('ok', 0, 5)");
+                 "('wide', 0, 9000000000), ('ok', 0, 5), ('long', 2, printf('%.1048577c', 'x'))");
          },
          5,
          [](RawDb& raw) {
              EXPECT_EQ(raw.Query("SELECT count(*) FROM prefs WHERE name IN "
-                                 "('future', 'big', 'wide')")[0][0],
-                       "3");
+                                 "('future', 'big', 'wide', 'long')")[0][0],
+                       "4");
          }},
     };
     for (const OddButValidCase& c : cases) {
@@ -569,6 +637,7 @@ TEST_F(PrefsTest, ValidFilesOfAnotherShapeAreRepairedInPlace) {
         EXPECT_TRUE(Errors().empty()) << AllLogText();
         EXPECT_EQ(store.GetInt("ok", -1), c.okValue);
         EXPECT_FALSE(store.HasKey("future"));
+        EXPECT_FALSE(store.HasKey("long"));  // past the limit of a value's size
         store.SetInt("new", 1);
         store.Close();
         if (c.oldData) {

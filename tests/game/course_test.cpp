@@ -1,6 +1,8 @@
 // Stage templates, placement, movement sampling and the level builder, on small fixture stages.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -14,7 +16,9 @@
 #include "game/race/GamePlayManager.h"
 #include "game/race/TLX_ActorControllerBase.h"
 #include "game/race/qo_D_Point.h"
+#include "game/tools/DataFile.h"
 #include "game/traversal/TLX_LevelEndParticleScript.h"
+#include "integration/GameHarness.h"
 
 using namespace engine;
 
@@ -291,13 +295,101 @@ INSTANTIATE_TEST_SUITE_P(
                    "no object at path \"Nope\""},
         BrokenCase{"BadChild", R"({"name":"S","children":[{"name":"A","colour":1}]})", "A.colour: unknown object field"},
         BrokenCase{"DuplicateNames", R"({"name":"S","children":[{"name":"A"},{"name":"A"}]})", "two children named"},
-        BrokenCase{"NoWindows", R"({"name":"S","components":[{"type":"qo_D_Point","windows":[]}]})", "at least one"}),
+        BrokenCase{"NoWindows", R"({"name":"S","components":[{"type":"qo_D_Point","windows":[]}]})", "at least one"},
+        // Bounded input: what would stall a load or overflow a number is refused with its limit.
+        BrokenCase{"PathTooLong",
+                   R"({"name":"S","components":[{"type":"SplineComputer","points":[[0,0,0],[0,0,4000],[0,0,0]]}]})",
+                   "SplineComputer.points: the path is 8000 units long, more than the limit of 1000"},
+        BrokenCase{"CoordinateOutOfRange",
+                   R"({"name":"S","components":[{"type":"SplineComputer","points":[[0,0,0],[0,0,1e9]]}]})",
+                   "numbers must lie within +-1000000"},
+        BrokenCase{"NumberBeyondFloat", R"({"name":"S","components":[{"type":"SphereCollider","radius":1e300}]})",
+                   "SphereCollider.radius: numbers must lie within +-1000000"},
+        BrokenCase{"IntegerBeyond32Bits", R"({"name":"S","layer":4294967297})", "layer: outside the range of a 32-bit integer"},
+        BrokenCase{"TooManySegments",
+                   R"({"name":"S","components":[{"type":"MeshRenderer","mesh":{"shape":"cylinder","segments":100000000}}]})",
+                   "mesh.segments: must be 3..256"},
+        BrokenCase{"CurveKeyBeyondFloat",
+                   R"({"name":"S","components":[{"type":"AnimationScript","curve":[[0,0,0,0],[1,1e39,0,0]]}]})",
+                   "AnimationScript.curve[1]: expected [time, value, inTangent, outTangent] of numbers within +-1000000"},
+        BrokenCase{"RampSampleBeyondFloat",
+                   R"({"name":"S","components":[{"type":"PhysicsSimulation","movePoints":[[0,0,1e300,0]]}]})",
+                   "PhysicsSimulation.movePoints[0]: expected [x, y, z, state 0..3]"},
+        BrokenCase{"TooManyParticles", R"({"name":"S","components":[{"type":"ParticleSystem","maxParticles":2000000000}]})",
+                   "maxParticles: must be 0..10000"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TemplateFiles, BadJsonAndMissingFilesAreReported) {
     LogCapture log;
     EXPECT_EQ(Course::TemplateLoader::LoadFile("/nonexistent/stage.json"), nullptr);
     EXPECT_TRUE(log.Has("cannot open"));
+}
+
+// Sizes no stage reaches: each is refused with one line naming its limit, quickly.
+TEST(TemplateFiles, TreesAndListsPastTheLimitsAreRefused) {
+    Course::RegisterStageComponents();
+    auto nested = [](int depth) {
+        std::string text = R"({"name":"S")";
+        for (int i = 0; i < depth; ++i) text += R"(,"children":[{"name":"c")";
+        for (int i = 0; i < depth; ++i) text += "}]";
+        return text + "}";
+    };
+    auto wide = [](int children) {
+        std::string text = R"({"name":"S","children":[)";
+        for (int i = 0; i < children; ++i) text += (i ? "," : "") + std::string(R"({"name":"c)") + std::to_string(i) + "\"}";
+        return text + "]}";
+    };
+    auto points = [](int n) {
+        std::string text = R"({"name":"S","components":[{"type":"SplineComputer","points":[)";
+        for (int i = 0; i < n; ++i) text += (i ? "," : "") + std::string("[0,0,") + std::to_string(i * 0.01) + "]";
+        return text + "]}]}";
+    };
+    auto components = [](int n) {
+        std::string text = R"({"name":"S","components":[)";
+        for (int i = 0; i < n; ++i) text += (i ? "," : "") + std::string(R"({"type":"BoxCollider"})");
+        return text + "]}";
+    };
+    const std::pair<std::string, const char*> cases[] = {
+        {nested(Course::TemplateLimits::kMaxDepth + 1), "nested deeper than the limit of 32 levels"},
+        {wide(Course::TemplateLimits::kMaxObjects), "more objects than the limit of 4096"},
+        {points(300), "300 points, more than the limit of 256"},
+        {points(5000), "holds 5000 entries, more than the limit of 4096"},
+        {components(65), "holds 65 components, more than the limit of 64"},
+    };
+    for (const auto& [text, expect] : cases) {
+        SCOPED_TRACE(expect);
+        LogCapture log;
+        auto json = nlohmann::json::parse(text, nullptr, false);
+        ASSERT_FALSE(json.is_discarded());
+        EXPECT_EQ(Course::TemplateLoader::LoadJson(json, "big.json"), nullptr);
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_NE(log.lines[0].find(expect), std::string::npos) << log.lines[0].substr(0, 300);
+    }
+    // The deepest and widest trees within the limits still load.
+    LogCapture log;
+    EXPECT_NE(Course::TemplateLoader::LoadJson(nlohmann::json::parse(nested(Course::TemplateLimits::kMaxDepth)), "deep.json"), nullptr);
+    EXPECT_NE(Course::TemplateLoader::LoadJson(nlohmann::json::parse(wide(Course::TemplateLimits::kMaxObjects - 1)), "wide.json"), nullptr);
+    EXPECT_TRUE(log.lines.empty()) << log.lines[0];
+}
+
+// A directory, an oversized file or a file nested past the parser's limit where a stage file
+// should be: one line each, the other stages still load, nothing throws.
+TEST(TemplateFiles, WhatIsNotAStageFileIsReportedAndSkipped) {
+    testing_support::TempDir dir;
+    std::filesystem::copy(std::string(DD_TEST_FIXTURES) + "/stages", dir.path() + "/stages");
+    const std::string stages = dir.path() + "/stages";
+    const std::size_t shipped = StageLibrary::LoadDirectory(stages).stages.size();
+    ASSERT_GT(shipped, 0u);
+    std::filesystem::create_directory(stages + "/50-a-directory.json");
+    std::ofstream(stages + "/51-huge.json") << std::string(ToolScripts::kMaxDataFileBytes + 1, ' ');
+    std::ofstream(stages + "/52-deep.json") << std::string(100, '[') << std::string(100, ']');
+    LogCapture log;
+    const StageLibrary lib = StageLibrary::LoadDirectory(stages);
+    EXPECT_EQ(lib.stages.size(), shipped);
+    EXPECT_TRUE(log.Has("50-a-directory.json left out: not a regular file"));
+    EXPECT_TRUE(log.Has("51-huge.json left out: larger than the limit of 4194304 bytes"));
+    EXPECT_TRUE(log.Has("52-deep.json left out: nested deeper than the limit of 64 levels"));
+    EXPECT_EQ(log.lines.size(), 3u);
 }
 
 }  // namespace

@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "game/progression/GameManager.h"
 #include "game/progression/LevelData.h"
 #include "game/progression/TLX_FirebaseController.h"
+#include "game/tools/DataFile.h"
 #include "integration/GameHarness.h"
 
 using DataScripts::LevelData;
@@ -187,6 +190,62 @@ TEST(LevelCatalogue, BrokenFilesAreReportedAndSkipped) {
     EXPECT_EQ(partial->generatedLevelsWith2Stages.size(), 1u);
     EXPECT_TRUE(partial->generatedLevelsWith3Stages.empty());
     EXPECT_EQ(quiet.lines.size(), 5u);  // three bad entries, two bad lists
+}
+
+// Values of the wrong kind in any field, and a directory or oversized file in the catalogue's
+// place: each is one line naming the file and the field, and never takes the game down.
+TEST(LevelCatalogue, ForeignValuesAndFileKindsNeverThrow) {
+    QuietLog quiet;
+    testing_support::TempDir dir;
+    const std::string path = dir.path() + "/c.json";
+    std::ofstream(path) << R"({"generatedLevelsWith2Stages":[)"
+                           R"({"levelId":0,"obstacleIds":[1,2],"levelType":null},)"
+                           R"({"levelId":1,"obstacleIds":[1,2],"levelType":"bonus"},)"
+                           R"({"levelId":2,"obstacleIds":[1,2],"levelType":7},)"
+                           R"({"levelId":3,"obstacleIds":[1,2],"levelType":1},)"
+                           R"({"levelId":4294967296,"obstacleIds":[1,2]},)"
+                           R"({"levelId":5,"obstacleIds":[1,99999999999]}]})";
+    std::optional<LevelData> loaded;
+    ASSERT_NO_THROW(loaded = LevelData::Load(path));
+    ASSERT_TRUE(loaded);
+    const auto& list = loaded->generatedLevelsWith2Stages;
+    ASSERT_EQ(list.size(), 4u);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(list[static_cast<std::size_t>(i)]->levelType, LevelType::NormalLevel);
+    EXPECT_EQ(list[3]->levelType, LevelType::BonusLevel);
+    auto said = [&](const std::string& part) {
+        return std::any_of(quiet.lines.begin(), quiet.lines.end(),
+                           [&](const std::string& l) { return l.find(part) != std::string::npos; });
+    };
+    EXPECT_TRUE(said(path + ": generatedLevelsWith2Stages[0].levelType is null"));
+    EXPECT_TRUE(said("generatedLevelsWith2Stages[1].levelType is \"bonus\""));
+    EXPECT_TRUE(said("generatedLevelsWith2Stages[4] needs an integer levelId"));
+    EXPECT_TRUE(said("generatedLevelsWith2Stages[5].obstacleIds holds a value that is not an integer"));
+
+    std::filesystem::create_directory(dir.path() + "/as-dir.json");
+    quiet.lines.clear();
+    ASSERT_NO_THROW(loaded = LevelData::Load(dir.path() + "/as-dir.json"));
+    EXPECT_FALSE(loaded);
+    EXPECT_TRUE(said("as-dir.json: not a regular file"));
+    std::ofstream(dir.path() + "/huge.json") << std::string(ToolScripts::kMaxDataFileBytes + 1, ' ');
+    EXPECT_FALSE(LevelData::Load(dir.path() + "/huge.json"));
+    EXPECT_TRUE(said("huge.json: larger than the limit"));
+}
+
+// A directory in the catalogue's place: the game boots on the built-in levels.
+TEST(LevelCatalogue, GameBootsOverACatalogueThatIsADirectory) {
+    testing_support::TempDir assets;
+    std::filesystem::copy(DD_ASSET_DIR, assets.path(), std::filesystem::copy_options::recursive);
+    std::filesystem::remove(assets.path() + "/levels/catalogue.json");
+    std::filesystem::create_directory(assets.path() + "/levels/catalogue.json");
+    testing_support::GameHarness::Options options;
+    options.assetDir = assets.path();
+    testing_support::GameHarness game(options);
+    game.BootToInitialized();
+    ASSERT_TRUE(GameManager::Instance && GameManager::Instance->gameInitialized());
+    EXPECT_EQ(GameManager::Instance->allLevels.size(), 32u);
+    EXPECT_TRUE(std::any_of(game.logLines().begin(), game.logLines().end(), [](const testing_support::LogLine& l) {
+        return l.level == engine::LogLevel::Error && l.text.find("catalogue.json: not a regular file") != std::string::npos;
+    }));
 }
 
 }  // namespace

@@ -10,10 +10,12 @@
 #include <iterator>
 #include <string>
 
+#include "engine/app/Application.h"
 #include "engine/core/Log.h"
 #include "game/course/StageComponents.h"
 #include "game/course/TemplateLoader.h"
 #include "game/progression/LevelData.h"
+#include "game/scene/GameFlags.h"
 #include "integration/GameHarness.h"
 
 namespace {
@@ -56,8 +58,21 @@ TEST(Cli, HeadlessRunInitialisesAndSavesThenReadsBack) {
 
 TEST(Cli, BadCommandLinesAreRefusedWithUsage) {
     EXPECT_EQ(RunGame("--help"), 0);
-    for (const char* bad : {"--frames", "--frames -3", "--seconds abc", "--seed -1", "--bogus", "--data-dir"})
+    for (const char* bad : {"--frames", "--frames -3", "--seconds abc", "--seed -1", "--bogus", "--data-dir",
+                            "--races 3", "--autoplay-idle", "--autoplay-shots shots"})
         EXPECT_EQ(RunGame(std::string("--headless ") + bad), 2) << bad;
+}
+
+// Every option of the help text stands apart from its description.
+TEST(Cli, HelpKeepsEachOptionApartFromItsText) {
+    const std::string help = engine::UsageText(GameScene::GameFlags());
+    for (const auto& flag : GameScene::GameFlags()) {
+        const std::string left = "  " + flag.name + (flag.valueName.empty() ? "" : " " + flag.valueName);
+        const std::size_t at = help.find(left + " ");
+        const std::size_t wrapped = help.find(left + "\n" + std::string(22, ' ') + flag.help);
+        EXPECT_TRUE(at != std::string::npos || wrapped != std::string::npos) << left << "\n" << help;
+    }
+    EXPECT_EQ(help.find("DIRwith"), std::string::npos) << help;
 }
 
 TEST(Cli, StageViewBuildsOneStageAndRefusesUnknownIds) {

@@ -1,12 +1,15 @@
 // The game manager's progress rules once the game runs.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
 #include "engine/prefs/PlayerPrefs.h"
 #include "engine/render/Light.h"
 #include "game/progression/GameManager.h"
+#include "game/progression/SavedRanges.h"
+#include "game/progression/SeasonManager.h"
 #include "game/progression/TLX_FirebaseController.h"
 #include "game/race/GamePlayManager.h"
 #include "game/race/TLX_ActorControllerBase.h"
@@ -194,3 +197,39 @@ TEST(RaceState, ScoreAnnouncesAndActorListsAreCopies) {
 }
 
 }  // namespace
+
+// An edited or damaged save holds numbers the game's sums cannot take: they are read clamped,
+// and a payment on top of a full purse stays full instead of wrapping negative.
+TEST(SavedNumbers, AreReadClampedAndPaymentsSaturate) {
+    testing_support::TempDir dir;
+    {
+        GameHarness game({.dataDir = dir.path()});
+        game.BootToInitialized();
+        PlayerPrefs::SetInt("GoldCount", 2147483600);
+        PlayerPrefs::SetInt("CurrentStage", INT_MIN);
+        PlayerPrefs::SetInt("CurrentSeason", INT_MAX);
+        PlayerPrefs::SetInt("LastPlayedBonusLevel", INT_MIN);
+        PlayerPrefs::SetInt("FPSCalculated", -7);
+        game.Frames(1);
+    }
+    GameHarness game({.dataDir = dir.path()});
+    game.BootToInitialized();
+    GameManager& gm = *GameManager::Instance;
+    using namespace DataScripts::SavedRanges;
+    EXPECT_EQ(gm.GoldCount(), kMaxGold);
+    gm.AddGoldCount(50);
+    EXPECT_EQ(gm.GoldCount(), kMaxGold);
+    gm.AddGoldCount(-100);
+    EXPECT_EQ(gm.GoldCount(), kMaxGold - 100);
+    gm.AddGoldCount(INT_MIN);
+    EXPECT_EQ(gm.GoldCount(), 0);
+    gm.AddGoldCount(INT_MAX);
+    EXPECT_EQ(gm.GoldCount(), kMaxGold);
+    EXPECT_EQ(SeasonManager::CurrentStage(), 0);
+    EXPECT_EQ(SeasonManager::CurrentSeason(), kMaxSeason);
+    EXPECT_EQ(SeasonManager::LastPlayedBonusLevelSeason(), 0);
+    EXPECT_EQ(GameManager::IsFPSCalculated(), 0);
+    // The search sets the field from the season's stage count less the stages done: two bots.
+    GamePlayManager::Instance->StartSearching(false);
+    EXPECT_EQ(GamePlayManager::Instance->GetActivePlayerCount(), 3);
+}

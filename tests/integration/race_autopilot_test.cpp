@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 #include <cstdio>
 #include <regex>
 #include <sstream>
@@ -99,6 +102,45 @@ TEST(RaceAutopilot, ARaceThatCannotFinishEndsTheRunAtTheTimeLimitAsAFailure) {
     for (const auto& line : game.logLines())
         warned = warned || (line.level == engine::LogLevel::Warning && line.text.find("did not finish within 300 s") != std::string::npos);
     EXPECT_TRUE(warned);
+}
+
+// SIGTERM mid-run (a CI timeout, a user's kill): the summary of the races done still comes,
+// and the exit code says the run was cut short.
+TEST(RaceAutopilot, ASignalEndsTheRunWithTheSummarySoFar) {
+    TempDir data;
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    const std::string binary = std::string(DD_BINARY_DIR) + "/dashderby";
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        const int devNull = open("/dev/null", O_WRONLY);
+        dup2(devNull, STDERR_FILENO);
+        close(out[0]);
+        execl(binary.c_str(), binary.c_str(), "--headless", "--autoplay", "--races", "1000", "--data-dir", data.path().c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    FILE* stream = fdopen(out[0], "r");
+    ASSERT_NE(stream, nullptr);
+    std::array<char, 4096> buffer{};
+    std::vector<std::string> lines;
+    // The first race's line, then the signal.
+    if (fgets(buffer.data(), buffer.size(), stream)) lines.emplace_back(buffer.data());
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    while (fgets(buffer.data(), buffer.size(), stream)) lines.emplace_back(buffer.data());
+    fclose(stream);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_EQ(lines.size() >= 2, true) << (lines.empty() ? "no output" : lines[0]);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+    const std::regex summary(R"(\{"races":(\d+),"wins":\d+,"mean_rank":\d+\.\d\d,"sim_frames":\d+,"sim_seconds":\d+\.\d,"interrupted_by_signal":15\}\n)");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(lines.back(), m, summary)) << lines.back();
+    EXPECT_EQ(std::stoul(m[1]), lines.size() - 1);  // one line per race done, then the summary
 }
 
 TEST(RaceAutopilot, ABadRaceCountIsRefused) {

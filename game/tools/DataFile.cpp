@@ -1,0 +1,46 @@
+#include "game/tools/DataFile.h"
+
+#include <limits>
+
+#include "engine/core/TextFile.h"
+
+namespace ToolScripts {
+
+std::optional<nlohmann::json> ReadJsonFile(const std::string& path, std::string* error) {
+    auto text = engine::TextFile::Read(path, kMaxDataFileBytes, error);
+    if (!text) return std::nullopt;
+    return ParseJsonText(*text, error);
+}
+
+std::optional<nlohmann::json> ParseJsonText(const std::string& text, std::string* error) {
+    if (text.size() > kMaxDataFileBytes) {
+        if (error) *error = "larger than the limit of " + std::to_string(kMaxDataFileBytes) + " bytes";
+        return std::nullopt;
+    }
+    // The loaders walk the tree recursively: a file nested deeper than any real one is refused
+    // before it is built, so it cannot run the stack out.
+    bool tooDeep = false;
+    auto depthCheck = [&tooDeep](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
+        if (depth > kMaxJsonDepth) tooDeep = true;
+        return !tooDeep;
+    };
+    nlohmann::json root = nlohmann::json::parse(text, depthCheck, false);
+    if (tooDeep) {
+        if (error) *error = "nested deeper than the limit of " + std::to_string(kMaxJsonDepth) + " levels";
+        return std::nullopt;
+    }
+    if (root.is_discarded()) {
+        if (error) *error = "not valid JSON";
+        return std::nullopt;
+    }
+    return root;
+}
+
+bool IsInt(const nlohmann::json& value) {
+    if (value.is_number_unsigned()) return value.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<int>::max());
+    if (!value.is_number_integer()) return false;
+    const auto v = value.get<std::int64_t>();
+    return v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max();
+}
+
+}  // namespace ToolScripts
