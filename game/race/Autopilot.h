@@ -54,6 +54,9 @@ private:
     void BeginRace();
     void Drive();
     void OnFinishScreen();
+    // After a finish screen: buys the cheapest item the coins reach and puts it in use
+    // (AutopilotStore.cpp). Returns how many items the player owns.
+    int Shop();
     bool WantsToRun();
     // On a swing or trampoline waiting for a press: taps at the next decision point's window
     // (lifting the finger first). False when the runner is not waiting on one.
@@ -70,6 +73,7 @@ private:
     float initializedAt_ = -1;
     int raceNumber_ = 0;
     int wins_ = 0;
+    int itemsOwned_ = 0;
     long rankSum_ = 0;
     bool pressed_ = false;
     bool tapping_ = false;  // a tap's finger is down: it lifts next frame

@@ -11,6 +11,7 @@
 #include "game/progression/GameManager.h"
 #include "game/race/GamePlayManager.h"
 #include "game/race/TLX_CharacterBase.h"
+#include "game/store/TLX_StoreManager.h"
 #include "game/tools/ColliderListener.h"
 
 namespace {
@@ -39,9 +40,18 @@ void PlayerController::Start() {
     TLX_ActorControllerBase::Start();
     if (GamePlayManager* race = GamePlayManager::Instance.get()) {
         engine::Ref<PlayerController> self(this);
-        // The store's choices apply here once the store exists; the defaults stand until then.
+        // The store's items in use; without a store the defaults stand.
         gameplayToken_ = race->onGamePlayInitialized.Add([self] {
-            if (PlayerController* p = self.get()) p->SetCharacterType(p->playerData.characterTypeId);
+            PlayerController* p = self.get();
+            if (!p) return;
+            GameUI::TLX_StoreManager* store = GameUI::TLX_StoreManager::Instance.get();
+            if (!store) {
+                p->SetCharacterType(p->playerData.characterTypeId);
+                return;
+            }
+            p->SetCharacterType(store->CharacterInUse());
+            if (auto shirt = store->ShirtInUse()) p->SetCharacterTexture(shirt);
+            p->SetAnimation(store->AnimationInUse());
         });
     }
     if (auto* relay = ColliderListener.get())

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include "engine/core/Engine.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderSettings.h"
 #include "game/progression/GameManager.h"
 #include "game/progression/LevelData.h"
 #include "game/progression/TLX_FirebaseController.h"
@@ -18,6 +20,7 @@
 #include "game/scene/Racers.h"
 #include "game/scene/Showcase.h"
 #include "game/scene/World.h"
+#include "game/store/Themes.h"
 #include "game/tools/TextParse.h"
 #include "game/ui/Screens.h"
 #include "game/ui/TLX_LoadingPanel.h"
@@ -58,6 +61,7 @@ void BuildMainScene(engine::Scene& scene, const engine::AppOptions* options) {
         gm->levelData = std::make_shared<DataScripts::LevelData>(std::move(*catalogue));
 
     World world = BuildWorld(scene);
+    GameUI::AddThemes(scene, engine::RenderSettings::skybox, world.water->GetComponent<engine::MeshRenderer>()->sharedMaterial());
     BuildEffects(scene);
     gm->lightSource = world.sun;
 
