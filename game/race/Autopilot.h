@@ -55,8 +55,10 @@ private:
     void Drive();
     void OnFinishScreen();
     // After a finish screen: buys the cheapest item the coins reach and puts it in use
-    // (AutopilotStore.cpp). Returns how many items the player owns.
+    // (AutopilotStore.cpp). Returns the coins spent.
     int Shop();
+    // Items the player owns in the store, the free and default ones included.
+    static int ItemsOwned();
     bool WantsToRun();
     // On a swing or trampoline waiting for a press: taps at the next decision point's window
     // (lifting the finger first). False when the runner is not waiting on one.
@@ -73,7 +75,7 @@ private:
     float initializedAt_ = -1;
     int raceNumber_ = 0;
     int wins_ = 0;
-    int itemsOwned_ = 0;
+    int coinsSpent_ = 0;
     long rankSum_ = 0;
     bool pressed_ = false;
     bool tapping_ = false;  // a tap's finger is down: it lifts next frame

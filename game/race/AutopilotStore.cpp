@@ -14,6 +14,7 @@ int Autopilot::Shop() {
     for (TLX_StoreItemScript* item : store->AllItems())
         if (!TLX_StoreManager::IsItemPurchased(*item) && item->price <= gm->GoldCount() && (!cheapest || item->price < cheapest->price))
             cheapest = item;
+    const int before = gm->GoldCount();
     if (cheapest) {
         for (std::size_t i = 0; i < store->typeDatas.size(); ++i)
             if (store->typeDatas[i].type == cheapest->itemType) store->SelectTab(static_cast<int>(i));
@@ -22,7 +23,13 @@ int Autopilot::Shop() {
         // Bought: a tap on it again puts it in use, as in the store.
         if (TLX_StoreManager::IsItemPurchased(*cheapest)) store->OnItemClicked(*cheapest);
     }
+    return before - gm->GoldCount();
+}
+
+int Autopilot::ItemsOwned() {
+    const GameUI::TLX_StoreManager* store = GameUI::TLX_StoreManager::Instance.get();
     int owned = 0;
-    for (TLX_StoreItemScript* item : store->AllItems()) owned += TLX_StoreManager::IsItemPurchased(*item) ? 1 : 0;
+    if (store)
+        for (const GameUI::TLX_StoreItemScript* item : store->AllItems()) owned += GameUI::TLX_StoreManager::IsItemPurchased(*item) ? 1 : 0;
     return owned;
 }

@@ -15,6 +15,7 @@ inline std::vector<engine::GameFlag> GameFlags() {
         {"--races", "N", "how many races --autoplay plays (default 1)"},
         {"--autoplay-idle", "", "with --autoplay: the runner never runs, so every race is lost"},
         {"--autoplay-shots", "DIR", "with --autoplay and --offscreen: write the screens as PNGs into DIR as they come up"},
+        {"--settings", "", "open the tuning panel (speed, opponents, AI, custom levels, colours) once the menu is up"},
         {"--race-view", "ID@D", "a course of stage ID with the runner standing D units into it, seen by the race camera (with --offscreen --screenshot)"},
     };
 }

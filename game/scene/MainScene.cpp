@@ -24,6 +24,7 @@
 #include "game/tools/TextParse.h"
 #include "game/ui/Screens.h"
 #include "game/ui/TLX_LoadingPanel.h"
+#include "game/ui/TLX_SettingsPanel.h"
 #include "game/tools/TLX_BasicCoroutineHandler.h"
 
 namespace GameScene {
@@ -93,6 +94,7 @@ void BuildMainScene(engine::Scene& scene, const engine::AppOptions* options) {
         BuildRacers(scene, *gpm, world.camera);
         GameUI::BuildScreens(scene, {world.camera});
         GameUI::BuildLoadingPanel(scene);
+        if (options && options->Has("--settings")) GameUI::OpenSettingsAtStart(scene);
         if (options && options->Has("--race-view")) {
             const std::string text = options->Get("--race-view");
             const auto at = text.find('@');
