@@ -241,6 +241,7 @@ void TLX_StoreManager::InitializeStore() {
             PlayerPrefs::SetInt(ItemInUseKey(data.type), data.DefaultItemId);
         }
     }
+    for (TLX_StoreItemScript* item : AllItems()) item->UpdateUi();
     if (!typeDatas.empty()) SelectTab(0);
     engine::Ref<TLX_StoreManager> self(this);
     if (auto* buy = buyButton.get()) {
