@@ -203,8 +203,9 @@ engine::Camera* StageCamera(engine::Scene& scene, engine::Transform& parent, con
     return cam;
 }
 
-TLX_StoreModelScript* BuildPreviewStage(engine::Scene& scene, engine::GameObject& host) {
+TLX_StoreModelScript* BuildPreviewStage(engine::Scene& scene, engine::GameObject& host, std::vector<engine::GameObject*>& stages) {
     engine::GameObject* stage = scene.CreateGameObject("StorePreviewStage");
+    stages.push_back(stage);
     stage->transform().SetPosition(kStorePreviewOrigin);
     auto* model = host.AddComponent<TLX_StoreModelScript>();
     engine::GameObject* table = scene.CreateGameObject("Turntable", &stage->transform());
@@ -222,8 +223,10 @@ TLX_StoreModelScript* BuildPreviewStage(engine::Scene& scene, engine::GameObject
 }
 
 // One picture per character model, drawn once from the real model.
-std::shared_ptr<engine::Texture> CharacterThumbnail(engine::Scene& scene, engine::GameObject& host, int id) {
+std::shared_ptr<engine::Texture> CharacterThumbnail(engine::Scene& scene, engine::GameObject& host, int id,
+                                                   std::vector<engine::GameObject*>& stages) {
     engine::GameObject* stand = scene.CreateGameObject("CharacterThumb" + std::to_string(id));
+    stages.push_back(stand);
     stand->transform().SetPosition(kStorePreviewOrigin + Vector3{6.0f + 4.0f * static_cast<float>(id), 0, 0});
     engine::GameObject* holder = scene.CreateGameObject("Holder", &stand->transform());
     holder->transform().SetLocalRotation(engine::Quaternion::Euler(0, 200, 0));
@@ -474,7 +477,7 @@ StoreScreen BuildStore(engine::Scene& scene, engine::Transform& parent, engine::
     balance->label = coins;
 
     // The preview: the real runner, turning, drawn into a texture.
-    TLX_StoreModelScript* model = BuildPreviewStage(scene, *panel);
+    TLX_StoreModelScript* model = BuildPreviewStage(scene, *panel, out.stages);
     store->storeModel = model;
     Image* stageCard = UiFactory::Panel(panel->transform(), {720, 570}, kPreviewBack, 60);
     stageCard->gameObject()->name = "PreviewCard";
@@ -529,7 +532,7 @@ StoreScreen BuildStore(engine::Scene& scene, engine::Transform& parent, engine::
                 thumb = DancePicture(e.danceId);
             } else {
                 auto& slot = characterThumbs[static_cast<std::size_t>(e.characterId)];
-                if (!slot) slot = CharacterThumbnail(scene, *panel, e.characterId);
+                if (!slot) slot = CharacterThumbnail(scene, *panel, e.characterId, out.stages);
                 thumb = slot;
             }
             ItemButton(container->transform(), *store, e, thumb);

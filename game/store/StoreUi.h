@@ -1,6 +1,8 @@
 #pragma once
 // Builds the store's screen inside the main menu: the turning preview, the tabs, the item grid,
 // the buy button and the spinner, from the catalogue.
+#include <vector>
+
 #include "engine/core/Engine.h"
 #include "game/ui/Screens.h"
 
@@ -24,6 +26,8 @@ struct StoreScreen {
     engine::GameObject* panel = nullptr;  // "StorePanel"
     engine::Button* closeButton = nullptr;
     RandomClickScript* spinner = nullptr;
+    // The preview stage and the thumbnails' stands, outside the panel.
+    std::vector<engine::GameObject*> stages;
 };
 
 // Under `parent` (the main menu's panel). `raceCamera` stops drawing the preview layer.
