@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/app/Application.h"
+#include "engine/render/Camera.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/Ui.h"
 #include "game/progression/GameManager.h"
@@ -50,16 +51,24 @@ void BM_OpenTheStoreGL(benchmark::State& state) {
     TLX_MainMenuUi* menu = TLX_MainMenuUi::Instance.get();
     const engine::Ref<GameUI::TLX_StoreManager> gameStore = GameUI::TLX_StoreManager::Instance;
     engine::Transform& parent = menu->gameObject()->transform();
+    engine::Camera* raceCamera = engine::Camera::main();
+    double build = 0, setUp = 0, frame = 0;
     for (auto _ : state) {
         GameUI::TLX_StoreManager::Instance.reset();
         const double t0 = ThreadSeconds();
         scene.BeginBuild();
-        GameUI::StoreScreen built = GameUI::BuildStore(scene, parent, nullptr);
+        GameUI::StoreScreen built = GameUI::BuildStore(scene, parent, raceCamera);
         scene.EndBuild();
+        const double t1 = ThreadSeconds();
         built.store->InitializeStore();
         built.store->Show(true);
+        const double t2 = ThreadSeconds();
         app->Step();  // the frame that shows it: preview and pictures drawn into their textures
-        state.SetIterationTime(ThreadSeconds() - t0);
+        const double t3 = ThreadSeconds();
+        state.SetIterationTime(t3 - t0);
+        build += t1 - t0;
+        setUp += t2 - t1;
+        frame += t3 - t2;
         app->renderer()->Finish();
         benchmark::DoNotOptimize(built.store->typeDatas.size());
         engine::Destroy(built.panel);
@@ -67,6 +76,10 @@ void BM_OpenTheStoreGL(benchmark::State& state) {
         app->Step();
         GameUI::TLX_StoreManager::Instance = gameStore;
     }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["build_ms"] = build / n * 1e3;
+    state.counters["setup_ms"] = setUp / n * 1e3;
+    state.counters["frame_ms"] = frame / n * 1e3;
 }
 BENCHMARK(BM_OpenTheStoreGL)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 

@@ -1,6 +1,7 @@
 #include "game/store/StoreShowcase.h"
 
 #include "engine/prefs/PlayerPrefs.h"
+#include "engine/render/Camera.h"
 #include "engine/ui/Ui.h"
 #include "game/progression/GameManager.h"
 #include "game/progression/TLX_FirebaseController.h"
@@ -35,6 +36,15 @@ public:
                 TLX_FirebaseController::DynamicThemeOn = true;
                 themes->ChangeTheme();
             }
+            // The menu steps aside and the camera rises over the course: sky and water fill the view.
+            menu->Show(false);
+            engine::GameObject* look = scene().CreateGameObject("ThemeView");
+            look->transform().SetPosition({9, 6, -14});
+            look->transform().SetRotation(engine::Quaternion::Euler(9, -28, 0));
+            auto* camera = look->AddComponent<engine::Camera>();
+            camera->fieldOfView = 62;
+            camera->farClipPlane = 500;
+            camera->depth = 50;  // over the race camera
             return;
         }
         if (view == "settings") {

@@ -24,18 +24,27 @@
 
 namespace GameUI {
 
-// Draws its camera's target for a couple of frames, then lets the picture stand.
+// Draws its camera's target once, in its own frame, then lets the picture stand: one picture
+// per frame keeps a store's first frame light.
 class RenderOnce : public engine::Component {
 public:
     engine::Ref<engine::Camera> view;
     engine::Ref<engine::GameObject> subject;
-    int frames = 2;
+    int delay = 1;  // the frame that draws, from 1: the model wakes the frame before
     void Update() override {
-        if (--frames > 0) return;
+        ++frame_;
+        if (frame_ == delay - 1 || (delay <= 1 && frame_ == 1))
+            if (auto* go = subject.get()) go->SetActive(true);
+        if (frame_ == delay)
+            if (auto* cam = view.get()) cam->SetEnabled(true);
+        if (frame_ <= delay) return;
         if (auto* cam = view.get()) cam->SetEnabled(false);
         if (auto* go = subject.get()) go->SetActive(false);
         SetEnabled(false);
     }
+
+private:
+    int frame_ = 0;
 };
 
 // The store's own balance, following every change.
@@ -143,8 +152,11 @@ std::shared_ptr<engine::Texture> TickPicture() {
     return picture;
 }
 
-// A dance's picture: a note over a spotlight, tinted per dance.
+// A dance's picture: a note, tinted per dance.
 std::shared_ptr<engine::Texture> DancePicture(int dance) {
+    static std::vector<std::shared_ptr<engine::Texture>> cache;
+    if (dance >= 0 && dance < static_cast<int>(cache.size()) && cache[static_cast<std::size_t>(dance)])
+        return cache[static_cast<std::size_t>(dance)];
     const float hue = std::fmod(static_cast<float>(dance) * 0.137f, 1.0f);
     const Color tint = Color::HSVToRGB(hue, 0.55f, 1.0f);
     auto inside = [](float x, float y) {
@@ -153,7 +165,23 @@ std::shared_ptr<engine::Texture> DancePicture(int dance) {
         const bool flag = x > 0.44f && x < 0.78f && y > 0.64f && y < 0.8f && (y - 0.64f) > (x - 0.44f) * 0.1f;
         return head || stem || flag;
     };
-    return PaintShape(96, 96, inside, [tint](float, float) { return tint; }, 0.05f);
+    auto picture = PaintShape(96, 96, inside, [tint](float, float) { return tint; }, 0.05f);
+    if (dance >= 0) {
+        if (dance >= static_cast<int>(cache.size())) cache.resize(static_cast<std::size_t>(dance) + 1);
+        cache[static_cast<std::size_t>(dance)] = picture;
+    }
+    return picture;
+}
+
+// The tee picture of skin n, painted once.
+std::shared_ptr<engine::Texture> SkinThumbnail(int n) {
+    static std::vector<std::shared_ptr<engine::Texture>> cache;
+    if (n < 0) return nullptr;
+    if (n < static_cast<int>(cache.size()) && cache[static_cast<std::size_t>(n)]) return cache[static_cast<std::size_t>(n)];
+    std::shared_ptr<engine::Texture> shirt = SkinShirtTexture(n);
+    if (!shirt) return nullptr;
+    if (n >= static_cast<int>(cache.size())) cache.resize(static_cast<std::size_t>(n) + 1);
+    return cache[static_cast<std::size_t>(n)] = ShirtThumbnail(*shirt);
 }
 
 // ---- the preview stage ------------------------------------------------------------------------
@@ -230,17 +258,32 @@ std::shared_ptr<engine::Texture> CharacterThumbnail(engine::Scene& scene, engine
     stand->transform().SetPosition(kStorePreviewOrigin + Vector3{6.0f + 4.0f * static_cast<float>(id), 0, 0});
     engine::GameObject* holder = scene.CreateGameObject("Holder", &stand->transform());
     holder->transform().SetLocalRotation(engine::Quaternion::Euler(0, 200, 0));
-    TLX_ActorControllerBase* runner = DisplayRunner(scene, holder->transform());
-    runner->SetCharacterType(id);
-    runner->SetVisible(true);
-    if (TLX_CharacterBase* m = runner->SelectedCharacter.get())
-        if (m->meshRenderer && m->meshRenderer->sharedMaterial())
-            m->meshRenderer->sharedMaterial()->SetMainTexture(Characters::ShirtColors().front().texture);
-    engine::Camera* cam = StageCamera(scene, stand->transform(), "ThumbCamera", 160, 160, {0, 0.78f, -1.7f}, 8, 34);
+    // One model is enough for a picture; it wears the first shirt on a material of its own.
+    if (engine::GameObject* m = Characters::SpawnCharacter(scene, id, &holder->transform())) {
+        for (auto* collider : m->GetComponentsInChildren<engine::Collider>(true)) collider->SetEnabled(false);
+        for (auto* body : m->GetComponentsInChildren<engine::Rigidbody>(true)) {
+            body->SetUseGravity(false);
+            body->SetIsKinematic(true);
+        }
+        if (auto* model = m->GetComponent<TLX_CharacterBase>()) {
+            if (model->meshRenderer && model->meshRenderer->sharedMaterial()) {
+                const auto shared = model->meshRenderer->sharedMaterial();
+                auto own = shared->Clone();
+                own->SetMainTexture(Characters::ShirtColors().front().texture);
+                for (const auto& r : model->renderers)
+                    if (r && r->sharedMaterial() == shared) r->SetSharedMaterial(own);
+            }
+            model->SetRenderersEnabled(true);
+        }
+    }
+    engine::Camera* cam = StageCamera(scene, stand->transform(), "ThumbCamera", 160, 160, {0, 0.66f, -1.35f}, 8, 40);
     SetLayerRecursively(*stand, kStorePreviewLayer);
+    cam->SetEnabled(false);
     auto* once = host.AddComponent<RenderOnce>();
     once->view = cam;
-    once->subject = stand;
+    once->subject = holder;
+    once->delay = 2 + 2 * id;
+    holder->SetActive(false);
     return cam->targetTexture;
 }
 
@@ -361,9 +404,7 @@ RandomClickScript* BuildSpinner(engine::Transform& panel, TLX_StoreManager& stor
         const float a = 6.2831853f * static_cast<float>(i) / static_cast<float>(cells);
         const Vector2 at{std::sin(a) * 280.0f, std::cos(a) * 280.0f};
         Image* cell = Disc(wheel->transform(), "Cell" + std::to_string(n), at, 130, kCellColor);
-        std::shared_ptr<engine::Texture> shirt = SkinShirtTexture(n);
-        std::shared_ptr<engine::Texture> thumb = shirt ? ShirtThumbnail(*shirt) : nullptr;
-        Picture(cell->transform(), "Shirt", thumb, {0, 0}, {100, 100});
+        Picture(cell->transform(), "Shirt", SkinThumbnail(n), {0, 0}, {100, 100});
         Image* owned = Disc(cell->transform(), "Owned", {38, -38}, 44, UiTheme::primary);
         Picture(owned->transform(), "Tick", TickPicture(), {0, 0}, {32, 32});
         spinner->wheelCells.emplace_back(cell);
@@ -373,8 +414,7 @@ RandomClickScript* BuildSpinner(engine::Transform& panel, TLX_StoreManager& stor
     Disc(hub->transform(), "HubRim", {0, 0}, 206, UiTheme::secondaryLip);
     LabelAt(hub->transform(), "?", 140, {0, 4}, {200, 200});
     spinner->randonskin.resize(RandomClickScript::kSkinCount);
-    for (int n = 0; n < RandomClickScript::kSkinCount; ++n)
-        if (auto shirt = SkinShirtTexture(n)) spinner->randonskin[static_cast<std::size_t>(n)] = ShirtThumbnail(*shirt);
+    for (int n = 0; n < RandomClickScript::kSkinCount; ++n) spinner->randonskin[static_cast<std::size_t>(n)] = SkinThumbnail(n);
 
     Button* spin = UiFactory::PrimaryButton(card->transform(), "SPIN", {520, 170});
     spin->gameObject()->name = "SpinButton";
@@ -527,7 +567,7 @@ StoreScreen BuildStore(engine::Scene& scene, engine::Transform& parent, engine::
             if (e.type != data.type) continue;
             std::shared_ptr<engine::Texture> thumb;
             if (e.type == TLX_StoreItemType::Shirt) {
-                if (auto shirt = SkinShirtTexture(e.id)) thumb = ShirtThumbnail(*shirt);
+                thumb = SkinThumbnail(e.id);
             } else if (e.type == TLX_StoreItemType::Animation) {
                 thumb = DancePicture(e.danceId);
             } else {
