@@ -28,7 +28,7 @@ int Coins() { return GameManager::Instance ? GameManager::Instance->GoldCount() 
 void RandomClickScript::Start() {
     if (!Instances) Instances = engine::Ref<RandomClickScript>(this);
     if (RandomSkin >= 0 && RandomSkin < static_cast<int>(storeItem.size()))
-        if (TLX_StoreItemScript* item = storeItem[static_cast<std::size_t>(RandomSkin)].get(); item && item->defaultItem) item->price = 0;
+        if (TLX_StoreItemScript* item = storeItem[static_cast<std::size_t>(RandomSkin)].get()) item->price = 0;
     coin = Coins();
     SetInteractable(rand.get(), true);
     engine::Ref<RandomClickScript> self(this);

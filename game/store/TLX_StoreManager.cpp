@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <set>
-#include <stdexcept>
 
 #include "engine/anim/Animator.h"
 #include "engine/prefs/PlayerPrefs.h"
@@ -315,7 +314,9 @@ void TLX_StoreManager::SelectItem(TLX_StoreItemScript& item) {
             case TLX_StoreItemType::Shirt:
                 if (item.price < coins && IsItemPurchased(item)) model->SetCharacterTexture(item.shirtTexture);
                 break;
-            default: throw std::out_of_range("SelectItem: no such store item type");
+            default:
+                engine::Log::Error("Store: SelectItem: item type " + std::to_string(static_cast<int>(item.itemType)) + " is out of range");
+                return;
         }
     }
     if (TLX_ItemTypeData* data = DataOf(item.itemType))
@@ -337,7 +338,10 @@ void TLX_StoreManager::UseItem(TLX_StoreItemScript& item) {
             if (player) player->SetCharacterTexture(item.shirtTexture);
             // The bonus crowd's shared material takes the shirt once the crowd exists.
             break;
-        case TLX_StoreItemType::Animation: break;  // read when the next race is prepared
+        case TLX_StoreItemType::Animation:
+            // Nothing shows until the runner's next finish, which dances this.
+            if (player) player->SetAnimation(item.animationClipId);
+            break;
     }
     PlayerPrefs::SetInt(ItemInUseKey(item.itemType), item.itemId);
     // The in-use ticks move with it.

@@ -146,6 +146,13 @@ TEST_F(Store, BuyingTakesExactlyThePriceOrNothingAndARestartKeepsTheItemOwnedAnd
         store().OnBuyButton();
         EXPECT_EQ(Coins(), 0);
         EXPECT_EQ(PlayerController::Instance->SelectedCharacter->characterId, 1);
+        // A dance put in use is the one the runner's next finish dances.
+        GameManager::Instance->SetGoldCount(150);
+        store().SelectTab(1);
+        store().OnItemClicked(Item(TLX_StoreItemType::Animation, 1));
+        store().OnBuyButton();
+        EXPECT_EQ(Coins(), 0);
+        EXPECT_EQ(PlayerController::Instance->playerData.finishAnimationId, Item(TLX_StoreItemType::Animation, 1).animationClipId);
         first.Shutdown();
     }
     GameHarness second(GameHarness::Options{2, dir.path()});
@@ -156,6 +163,7 @@ TEST_F(Store, BuyingTakesExactlyThePriceOrNothingAndARestartKeepsTheItemOwnedAnd
     EXPECT_EQ(store().ShirtInUse(), shirt.shirtTexture);
     EXPECT_EQ(PlayerController::Instance->playerData.skinTexture, shirt.shirtTexture);
     EXPECT_EQ(PlayerController::Instance->SelectedCharacter->characterId, 1);
+    EXPECT_EQ(PlayerController::Instance->playerData.finishAnimationId, 1);
     // Owned items lead their tab, cheapest first, after the default.
     const auto& shirts = store().typeDatas[0].Items;
     EXPECT_EQ(shirts[0]->itemId, 0);
