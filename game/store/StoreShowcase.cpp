@@ -52,7 +52,10 @@ public:
             return;
         }
         menu->OpenStore();
-        if (view == "store-characters") {
+        if (view == "store-dances") {
+            store->SelectTab(1);
+            if (auto* item = store->GetItemWithData(TLX_StoreItemType::Animation, 2)) store->OnItemClicked(*item);
+        } else if (view == "store-characters") {
             store->SelectTab(2);
             if (auto* item = store->GetItemWithData(TLX_StoreItemType::Character, 2)) store->OnItemClicked(*item);
         } else {
@@ -72,7 +75,7 @@ private:
 }  // namespace
 
 bool HasStoreShowcase(const std::string& name) {
-    return name == "store-shirts" || name == "store-characters" || name == "spinner" || name == "settings" ||
+    return name == "store-shirts" || name == "store-dances" || name == "store-characters" || name == "spinner" || name == "settings" ||
            (name.rfind("theme-", 0) == 0 && name.size() == 7 && name[6] >= '0' && name[6] <= '9');
 }
 

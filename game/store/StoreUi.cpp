@@ -323,6 +323,7 @@ TLX_StoreItemScript* ItemButton(engine::Transform& container, TLX_StoreManager& 
     if (e.type == TLX_StoreItemType::Animation) {
         Text* name = LabelAt(inner->transform(), e.name, 30, {0, -56}, {158, 40});
         name->raycastTarget = false;
+        item->ownedOnly = name->gameObject();
     }
 
     // Not owned: a dark band with the price, and a lock.

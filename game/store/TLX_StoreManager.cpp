@@ -100,6 +100,7 @@ void TLX_StoreItemScript::UpdateUi() {
     if (auto* text = priceText.get()) text->text = std::to_string(price);
     if (auto* go = lockedPanel.get()) go->SetActive(!owned);
     if (auto* go = lockIcon.get()) go->SetActive(!owned);
+    if (auto* go = ownedOnly.get()) go->SetActive(owned);
     if (owned && !btn.empty()) IsUnlock = true;
     if (auto* mark = inUseMark.get()) mark->SetActive(owned && TLX_StoreManager::ItemIdInUse(itemType) == itemId);
 }

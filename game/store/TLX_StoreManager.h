@@ -47,6 +47,8 @@ public:
     engine::Ref<engine::GameObject> lockedPanel, lockIcon;
     // The "in use" tick, shown on the item of its type in use.
     engine::Ref<engine::GameObject> inUseMark;
+    // Shown only while owned, where the price band sits otherwise (a dance's name).
+    engine::Ref<engine::GameObject> ownedOnly;
     bool defaultItem = false;
     std::string displayName;
     std::shared_ptr<engine::Texture> shirtTexture;
