@@ -276,7 +276,7 @@ std::shared_ptr<engine::Texture> CharacterThumbnail(engine::Scene& scene, engine
             model->SetRenderersEnabled(true);
         }
     }
-    engine::Camera* cam = StageCamera(scene, stand->transform(), "ThumbCamera", 160, 160, {0, 0.66f, -1.35f}, 8, 40);
+    engine::Camera* cam = StageCamera(scene, stand->transform(), "ThumbCamera", 160, 160, {0, 0.74f, -1.55f}, 6, 42);
     SetLayerRecursively(*stand, kStorePreviewLayer);
     cam->SetEnabled(false);
     auto* once = host.AddComponent<RenderOnce>();
