@@ -47,6 +47,10 @@ public:
             camera->depth = 50;  // over the race camera
             return;
         }
+        if (view == "themes") {
+            menu->Themeopen();
+            return;
+        }
         if (view == "settings") {
             screens->ShowPanel(UiPanelType::Settings);
             return;
@@ -75,7 +79,7 @@ private:
 }  // namespace
 
 bool HasStoreShowcase(const std::string& name) {
-    return name == "store-shirts" || name == "store-dances" || name == "store-characters" || name == "spinner" || name == "settings" ||
+    return name == "store-shirts" || name == "store-dances" || name == "store-characters" || name == "spinner" || name == "settings" || name == "themes" ||
            (name.rfind("theme-", 0) == 0 && name.size() == 7 && name[6] >= '0' && name[6] <= '9');
 }
 
@@ -87,6 +91,12 @@ void BuildStoreShowcase(const std::string& name, engine::Scene& scene) {
     PlayerPrefs::SetString(PurchasedItemsKey(TLX_StoreItemType::Character), "_1_");
     PlayerPrefs::SetInt(ItemInUseKey(TLX_StoreItemType::Shirt), 12);
     PlayerPrefs::SetInt(ItemInUseKey(TLX_StoreItemType::Character), 1);
+    if (name == "themes") {  // two sea themes unlocked, the second worn
+        PlayerPrefs::SetInt("StrikerSave3", 3);
+        PlayerPrefs::SetInt("StrikerSave5", 5);
+        PlayerPrefs::SetInt("EquipStriker5", 5);
+        PlayerPrefs::SetInt("SelectedFrame", 5);
+    }
     GameScene::BuildMainScene(scene);
     scene.BeginBuild();
     scene.CreateGameObject("StoreStaging")->AddComponent<StoreStaging>()->view = name;

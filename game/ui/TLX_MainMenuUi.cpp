@@ -3,11 +3,13 @@
 #include <cmath>
 
 #include "engine/render/Camera.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/ui/Ui.h"
 #include "game/progression/GameManager.h"
 #include "game/progression/SeasonManager.h"
 #include "game/race/GamePlayManager.h"
 #include "game/store/StoreUi.h"
+#include "game/store/Theam_Manager.h"
 #include "game/store/TLX_StoreManager.h"
 #include "game/ui/TLX_ProgressBarScript.h"
 
@@ -272,6 +274,24 @@ TLX_MainMenuUi* BuildMainMenu(engine::Scene& scene, engine::Transform& canvas, c
     menu->closeStoreButton = store.closeButton;
     menu->paths = tap->gameObject();
     store.closeButton->gameObject()->SetActive(false);
+
+    // The sea themes, beside the store.
+    engine::Button* openThemes = engine::UiFactory::SecondaryButton(controls->transform(), "THEMES", {300, 150});
+    openThemes->gameObject()->name = "OpenThemesButton";
+    openThemes->gameObject()->GetComponent<RectTransform>()->SetPoint({0, 1}, {44, -690}, {300, 150});
+    engine::Button* closeThemes = nullptr;
+    std::shared_ptr<engine::Material> water;
+    if (engine::GameObject* sea = scene.Find("Water"))
+        if (auto* r = sea->GetComponent<engine::MeshRenderer>()) water = r->sharedMaterial();
+    GameUI::BuildThemePanel(scene, panel, water, closeThemes);
+    menu->ThemePanel = panel.Find("ThemePanel") ? panel.Find("ThemePanel")->gameObject() : nullptr;
+    engine::Ref<TLX_MainMenuUi> menuRef(menu);
+    openThemes->onClick += [menuRef] {
+        if (auto* m = menuRef.get()) m->Themeopen();
+    };
+    closeThemes->onClick += [menuRef] {
+        if (auto* m = menuRef.get()) m->ThemeClose();
+    };
 
     return menu;
 }

@@ -13,6 +13,8 @@
 #include "game/progression/TLX_FirebaseController.h"
 #include "game/race/GamePlayManager.h"
 #include "game/race/QORobortControl.h"
+#include "engine/prefs/PlayerPrefs.h"
+#include "game/store/Theam_Manager.h"
 #include "game/store/Themes.h"
 #include "game/store/TLX_StoreManager.h"
 #include "game/ui/TLX_MainMenuUi.h"
@@ -202,6 +204,70 @@ TEST_F(Settings, TypedObstacleIdsBuildALevelAndBadPiecesAreReportedAndSkipped) {
             EXPECT_TRUE(found) << c.reported;
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+Theam_Manager& Sea(GameHarness& g) {
+    Theam_Manager* found = nullptr;
+    for (auto* t : g.scene().FindObjectsOfType<Theam_Manager>(true)) found = t;
+    if (!found) throw std::runtime_error("no Theam_Manager");
+    return *found;
+}
+
+TEST(SeaThemes, AFreshInstallWearsThemeZeroAndAnAdRewardUnlocksWithoutEquipping) {
+    GameHarness game;
+    Ready(game);
+    Theam_Manager& sea = Sea(game);
+    EXPECT_EQ(engine::PlayerPrefs::GetInt("SelectedFrame", 0), 0);
+    EXPECT_FALSE(sea.Black_obj[0]->activeSelf());
+    for (int k = 1; k < Theam_Manager::kThemes; ++k) EXPECT_TRUE(sea.Black_obj[static_cast<std::size_t>(k)]->activeSelf()) << k;
+    EXPECT_TRUE(sea.EquipEquipped[0]->activeSelf());
+    EXPECT_EQ(sea.Mat->GetTexture("_MainTex"), sea.tx[0]);
+
+    // Without the ad facade the unlock button only says so.
+    sea.Striker(3);
+    EXPECT_TRUE(game.Logged(engine::LogLevel::Warning, "Theam_Manager: no advertisement available for \"Striker4\"; theme 3 stays locked"));
+    EXPECT_TRUE(sea.Black_obj[3]->activeSelf());
+    // The reward: the cover goes and the sea deepens at once; the pattern waits for the equip.
+    sea.Theam(3);
+    EXPECT_FALSE(sea.Black_obj[3]->activeSelf());
+    EXPECT_EQ(sea.water->GetColor("_DeepColor"), Theam_Manager::UnlockColor(3));
+    EXPECT_EQ(sea.Mat->GetTexture("_MainTex"), sea.tx[0]);
+    EXPECT_EQ(engine::PlayerPrefs::GetInt("StrikerSave3", 0), 3);
+    sea.EquipPlay(3);
+    EXPECT_EQ(sea.Mat->GetTexture("_MainTex"), sea.tx[3]);
+    EXPECT_EQ(engine::PlayerPrefs::GetInt("SelectedFrame", 0), 3);
+    EXPECT_TRUE(sea.EquipEquipped[3]->activeSelf());
+    EXPECT_FALSE(sea.EquipEquipped[0]->activeSelf());
+    // Equipping a locked theme counts as unlocking it.
+    sea.EquipPlay(7);
+    EXPECT_TRUE(Theam_Manager::IsUnlocked(7));
+}
+
+TEST(SeaThemes, ARestartLeavesTheHighestUnlockedThemesPatternWhicheverIsEquipped) {
+    testing_support::TempDir dir;
+    {
+        GameHarness first(GameHarness::Options{1, dir.path()});
+        Ready(first);
+        Theam_Manager& sea = Sea(first);
+        sea.Theam(5);
+        sea.Theam(2);
+        sea.EquipPlay(2);
+        first.Shutdown();
+    }
+    GameHarness game(GameHarness::Options{2, dir.path()});
+    Ready(game);
+    Theam_Manager& sea = Sea(game);
+    EXPECT_EQ(sea.Mat->GetTexture("_MainTex"), sea.tx[5]);
+    EXPECT_TRUE(sea.EquipEquipped[2]->activeSelf());
+    EXPECT_FALSE(sea.Black_obj[2]->activeSelf());
+    EXPECT_FALSE(sea.Black_obj[5]->activeSelf());
+    EXPECT_TRUE(sea.Black_obj[4]->activeSelf());
+    sea.GetStriker();
+    EXPECT_EQ(sea.water->GetColor("_DeepColor"), Theam_Manager::RestoreColor(5));
 }
 
 }  // namespace
