@@ -436,8 +436,8 @@ RandomClickScript* BuildSpinner(engine::Transform& panel, TLX_StoreManager& stor
         if (auto* o = overlayRef.get()) o->SetActive(false);
     };
     spinner->closebtn = close;
+    // The store's close waits out a spin; the wheel has no buy button of its own.
     spinner->cbtn = storeClose;
-    spinner->BuyBTn = store.buyButton;
 
     // The new shirt.
     RectTransform* won = UiFactory::Object("RandomSkinPanel", overlay->transform());

@@ -14,6 +14,7 @@
 #include "game/race/GamePlayManager.h"
 #include "game/race/PlayerController.h"
 #include "game/scene/Characters.h"
+#include "game/store/RandomClickScript.h"
 #include "game/store/StoreCatalogue.h"
 #include "game/store/TLX_StoreManager.h"
 #include "game/tools/TLX_BasicCoroutineHandler.h"
@@ -304,8 +305,12 @@ void TLX_LevelCompletedUi::Init() {
 void TLX_LevelCompletedUi::Update() {
     SwingArrow();
     AnimateSkinBar();
-    // With every skin taken the random-unlock and buy buttons of the reward panel go
-    // non-interactive; that panel arrives with the coin rewards.
+    // With every skin taken the spinner's buttons go non-interactive.
+    if (static_cast<int>(TakeListArray.size()) == kSkinCount)
+        if (GameUI::RandomClickScript* spinner = GameUI::RandomClickScript::Instances.get()) {
+            if (auto* b = spinner->rand.get()) b->interactable = false;
+            if (auto* b = spinner->BuyBTn.get()) b->interactable = false;
+        }
 }
 
 void TLX_LevelCompletedUi::LateUpdate() {
