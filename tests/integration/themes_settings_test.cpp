@@ -77,13 +77,13 @@ TEST(StoreTabs, OwnedItemsComeFirstCheapestFirstWithTheDefaultLeading) {
     GameHarness game;
     Ready(game);
     engine::GameObject* container = game.scene().CreateGameObject("Container");
-    struct Spec {
+    struct Row {
         const char* name;
         int id, price;
         bool isDefault;
     };
-    const Spec specs[] = {{"A", 40, 0, true}, {"B", 41, 100, false}, {"C", 42, 50, false}, {"D", 43, 0, false}};
-    for (const Spec& s : specs) {
+    const Row rows[] = {{"A", 40, 0, true}, {"B", 41, 100, false}, {"C", 42, 50, false}, {"D", 43, 0, false}};
+    for (const Row& s : rows) {
         auto* item = game.scene().CreateGameObject(s.name, &container->transform())->AddComponent<TLX_StoreItemScript>();
         item->itemId = s.id;
         item->price = s.price;
