@@ -103,6 +103,14 @@ TEST_F(Store, OpensFromTheMenuWithItsTabsInOrderAndAFreshInstallOwnsOnlyTheDefau
     EXPECT_FALSE(store().IsShown());
     EXPECT_EQ(menu.mainPanel->alpha, 1.0f);
     EXPECT_TRUE(menu.paths->activeSelf());
+
+    // The theme picker opens and closes the same way.
+    TapNamed("OpenThemesButton");
+    EXPECT_TRUE(menu.ThemePanel->activeSelf());
+    EXPECT_EQ(menu.mainPanel->alpha, 0.0f);
+    TapNamed("ThemeCloseButton");
+    EXPECT_FALSE(menu.ThemePanel->activeSelf());
+    EXPECT_EQ(menu.mainPanel->alpha, 1.0f);
 }
 
 TEST_F(Store, BuyingTakesExactlyThePriceOrNothingAndARestartKeepsTheItemOwnedAndWorn) {
