@@ -783,6 +783,14 @@ bool GLBackend::ReadPixels(const RenderTexture* source, std::vector<Color32>& ou
 
 }  // namespace
 
+namespace gl {
+unsigned int RenderTextureName(const RenderTexture& target) {
+    const auto* t = dynamic_cast<const GLTarget*>(target.gpu().get());
+    // Only a target of the current context holds a name this context can bind.
+    return t && t->fbo && t->contextId == gCurrentContext ? t->texture : 0;
+}
+}  // namespace gl
+
 std::unique_ptr<RenderBackend> CreateGLBackend(std::string* error) {
     auto backend = std::make_unique<GLBackend>();
     if (!backend->Init(error)) return nullptr;

@@ -4,6 +4,7 @@
 
 namespace engine {
 class Texture;
+class RenderTexture;
 }
 
 namespace engine::gl {
@@ -14,5 +15,9 @@ unsigned int BuildProgram(const std::string& vertex, const std::string& fragment
 
 // Uploads a texture's pixels, filter and wrap modes into the texture bound to GL_TEXTURE_2D.
 void UploadTexture(const Texture& texture);
+
+// The colour texture a camera drew a render texture into, or 0 while no camera of the current
+// context has drawn into it.
+unsigned int RenderTextureName(const RenderTexture& target);
 
 }  // namespace engine::gl

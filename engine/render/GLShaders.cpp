@@ -211,6 +211,8 @@ const char* kWaterFragment = R"(
 in vec3 vWorld;
 uniform vec4 _Color;
 uniform vec4 _DeepColor;
+// An optional pattern laid over the sea every 16 units (white: none).
+uniform sampler2D _MainTex;
 out vec4 fragColor;
 void main() {
     // One normal per triangle: the faceted low-poly look.
@@ -219,7 +221,7 @@ void main() {
     // Everything from the facet's normal, so each triangle reads as one flat tone.
     vec3 v = normalize(uCameraPos - vWorld);
     float fresnel = pow(1.0 - clamp(dot(n, v), 0.0, 1.0), 2.0);
-    vec3 base = mix(_DeepColor.rgb, _Color.rgb, fresnel);
+    vec3 base = mix(_DeepColor.rgb, _Color.rgb, fresnel) * texture(_MainTex, vWorld.xz / 16.0).rgb;
     float ndl = max(dot(n, uLightDir), 0.0);
     float sh = Shadow(vWorld, n);
     vec3 h = normalize(uLightDir + v);

@@ -107,9 +107,10 @@ bool Init(Gpu& g) {
 GLuint TextureFor(Gpu& g, const std::shared_ptr<Texture>& tex) {
     if (!tex) return g.white;
     if (tex->isRenderTexture()) {
-        // Its pixels live in the 3D backend's objects, out of reach here.
+        // Its pixels live in the 3D backend's target; cameras with targets draw before the UI.
+        if (const GLuint name = gl::RenderTextureName(static_cast<const RenderTexture&>(*tex))) return name;
         if (!S().warnedRenderTexture) {
-            Log::Warning("Overlay: render textures cannot be shown in the UI; drawn white");
+            Log::Warning("Overlay: a render texture no camera draws into is shown in the UI; drawn white");
             S().warnedRenderTexture = true;
         }
         return g.white;

@@ -6,6 +6,7 @@
 #include "engine/prefs/PlayerPrefs.h"
 #include "engine/render/Light.h"
 #include "game/progression/LevelStrings.h"
+#include "game/store/Themes.h"
 #include "game/progression/PrefKeys.h"
 #include "game/progression/SavedRanges.h"
 #include "game/progression/SeasonManager.h"
@@ -159,6 +160,7 @@ void GameManager::InitGame() {
     initialized_ = true;
     OnGameInitialized.Raise();
     SetGoldCount(engine::PlayerPrefs::GetIntClamped(Keys::GoldCount, 50, 0, DataScripts::SavedRanges::kMaxGold));
+    if (qo_theam_m* themes = qo_theam_m::Instance.get()) themes->ChangeTheme();
 }
 
 void GameManager::AddLevelToCompletedLevels(int levelId) {
@@ -193,7 +195,8 @@ void GameManager::SetUserActionOnFinish(qo_U_Action userAction) {
     if (userAction == qo_U_Action::Nothing) return;
     if (userAction == qo_U_Action::Exit) SeasonManager::Instance().RestartBonusLevel = false;
     if (userAction == qo_U_Action::PlayBonusAgain) SeasonManager::Instance().RestartBonusLevel = true;
-    // The theme step of CompleteSeason comes with the themes.
+    if (userAction == qo_U_Action::CompleteSeason)
+        if (qo_theam_m* themes = qo_theam_m::Instance.get()) themes->ChangeTheme();
     GamePlayManager* race = GamePlayManager::Instance.get();
     if (!race) {
         Warning("SetUserActionOnFinish: no race controller in the scene");

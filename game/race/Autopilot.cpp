@@ -197,6 +197,7 @@ void Autopilot::Update() {
                 if (inPhase > kScreenTimeLimit) Fail("the finish screen's choice (" + choice_ + ") did not leave it");
                 return;
             }
+            coinsSpent_ = Shop();
             Report();
             if (raceNumber_ >= races) {
                 Summary();
@@ -430,12 +431,13 @@ void Autopilot::Report() {
     char line[4096];
     std::snprintf(line, sizeof line, "{\"race\":%d,\"level\":%d,\"racers\":%d,\"rank\":%d,\"seconds\":%.1f,\"player_falls\":%d,\"bot_falls\":%d,"
                 "\"ai_power_before\":%d,\"ai_power_after\":%d,\"season\":%d,\"stage\":%d,\"finish_state\":%d,"
-                "\"coins_before\":%d,\"coins_after\":%d,\"choice\":\"%s\"%s%s%s}\n",
+                "\"coins_before\":%d,\"coins_after\":%d,\"coins_spent\":%d,\"items_owned\":%d,\"choice\":\"%s\"%s%s%s}\n",
                 raceNumber_, levelId_, racers_, rank_, static_cast<double>(seconds), playerFalls_, botFalls_, aiBefore_,
                 GamePlayManager::AiPower(), seasonBefore_, stageBefore_, finishState_, coinsBefore_, gm ? gm->GoldCount() : 0,
-                choice_.c_str(), BonusFields().c_str(), abandoned_.empty() ? "" : (",\"abandoned\":\"" + abandoned_ + "\"").c_str(),
-                AutopilotAds::TakeReport().c_str());
+                coinsSpent_, ItemsOwned(), choice_.c_str(), BonusFields().c_str(),
+                abandoned_.empty() ? "" : (",\"abandoned\":\"" + abandoned_ + "\"").c_str(), AutopilotAds::TakeReport().c_str());
     Emit(line);
+    coinsSpent_ = 0;
 }
 
 void Autopilot::Summary(int exitCode) {

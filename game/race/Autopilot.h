@@ -58,6 +58,11 @@ private:
     void BeginRace();
     void Drive();
     void OnFinishScreen();
+    // After a finish screen: buys the cheapest item the coins reach and puts it in use
+    // (AutopilotStore.cpp). Returns the coins spent.
+    int Shop();
+    // Items the player owns in the store, the free and default ones included.
+    static int ItemsOwned();
     bool WantsToRun();
     // On a swing or trampoline waiting for a press: taps at the next decision point's window
     // (lifting the finger first). False when the runner is not waiting on one.
@@ -83,6 +88,7 @@ private:
     int raceNumber_ = 0;
     int racesReported_ = 0;  // races whose line was printed
     int wins_ = 0;
+    int coinsSpent_ = 0;
     long rankSum_ = 0;
     bool pressed_ = false;
     bool tapping_ = false;  // a tap's finger is down: it lifts next frame

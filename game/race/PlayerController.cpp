@@ -13,6 +13,7 @@
 #include "game/race/TLX_CharacterBase.h"
 #include "game/services/AdManager.h"
 #include "game/services/FirebaseManager.h"
+#include "game/store/TLX_StoreManager.h"
 #include "game/tools/ColliderListener.h"
 
 namespace {
@@ -41,9 +42,18 @@ void PlayerController::Start() {
     TLX_ActorControllerBase::Start();
     if (GamePlayManager* race = GamePlayManager::Instance.get()) {
         engine::Ref<PlayerController> self(this);
-        // The store's choices apply here once the store exists; the defaults stand until then.
+        // The store's items in use; without a store the defaults stand.
         gameplayToken_ = race->onGamePlayInitialized.Add([self] {
-            if (PlayerController* p = self.get()) p->SetCharacterType(p->playerData.characterTypeId);
+            PlayerController* p = self.get();
+            if (!p) return;
+            GameUI::TLX_StoreManager* store = GameUI::TLX_StoreManager::Instance.get();
+            if (!store) {
+                p->SetCharacterType(p->playerData.characterTypeId);
+                return;
+            }
+            p->SetCharacterType(store->CharacterInUse());
+            if (auto shirt = store->ShirtInUse()) p->SetCharacterTexture(shirt);
+            p->SetAnimation(store->AnimationInUse());
         });
     }
     if (auto* relay = ColliderListener.get())

@@ -24,6 +24,7 @@ inline std::vector<engine::GameFlag> GameFlags() {
         {"--ads-latency", "S", "seconds the test-ads networks take to load an ad (default 1)"},
         {"--ads-fill-rate", "R", "chance from 0 to 1 that a test ad loads (default 1)"},
         {"--no-daily-reward", "", "the daily-reward popup stays away"},
+        {"--settings", "", "open the tuning panel (speed, opponents, AI, custom levels, colours) once the menu is up"},
         {"--race-view", "ID@D", "a course of stage ID with the runner standing D units into it, seen by the race camera (with --offscreen --screenshot)"},
     };
 }

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include "engine/core/Engine.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderSettings.h"
 #include "game/progression/GameManager.h"
 #include "game/progression/LevelData.h"
 #include "game/progression/TLX_FirebaseController.h"
@@ -22,9 +24,11 @@
 #include "game/scene/Showcase.h"
 #include "game/scene/World.h"
 #include "game/services/ServiceSetup.h"
+#include "game/store/Themes.h"
 #include "game/tools/TextParse.h"
 #include "game/ui/Screens.h"
 #include "game/ui/TLX_LoadingPanel.h"
+#include "game/ui/TLX_SettingsPanel.h"
 #include "game/tools/TLX_BasicCoroutineHandler.h"
 
 namespace GameScene {
@@ -63,6 +67,7 @@ void BuildMainScene(engine::Scene& scene, const engine::AppOptions* options) {
         gm->levelData = std::make_shared<DataScripts::LevelData>(std::move(*catalogue));
 
     World world = BuildWorld(scene);
+    GameUI::AddThemes(scene, engine::RenderSettings::skybox, world.water->GetComponent<engine::MeshRenderer>()->sharedMaterial());
     BuildEffects(scene);
     gm->lightSource = world.sun;
 
@@ -98,6 +103,7 @@ void BuildMainScene(engine::Scene& scene, const engine::AppOptions* options) {
         GameUI::BuildScreens(scene, {world.camera});
         GameUI::BuildLoadingPanel(scene);
         Puzzle::BuildPuzzleAndPilot(scene, *gm, *city2, options);
+        if (options && options->Has("--settings")) GameUI::OpenSettingsAtStart(scene);
         if (options && options->Has("--race-view")) {
             const std::string text = options->Get("--race-view");
             const auto at = text.find('@');

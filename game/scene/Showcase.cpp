@@ -1,4 +1,5 @@
 #include "game/scene/Showcase.h"
+#include "game/store/StoreShowcase.h"
 
 #include <algorithm>
 #include <memory>
@@ -202,10 +203,12 @@ void AddRaceView(engine::Scene& scene, int stageId, float distance) {
 
 bool HasShowcase(const std::string& name) {
     return name == "scene" || name == "ui" || name == "characters" || name == "hud" || name == "search" ||
-           name == "finish-won" || name == "finish-lost";
+           name == "finish-won" || name == "finish-lost" || GameUI::HasStoreShowcase(name);
 }
 
-std::string ShowcaseList() { return "scene, ui, characters, hud, search, finish-won, finish-lost"; }
+std::string ShowcaseList() {
+    return "scene, ui, characters, hud, search, finish-won, finish-lost, store-shirts, store-dances, store-characters, spinner, settings, themes, theme-0..theme-4";
+}
 
 void BuildShowcase(const std::string& name, engine::Scene& scene) {
     if (name == "scene") {
@@ -236,6 +239,10 @@ void BuildShowcase(const std::string& name, engine::Scene& scene) {
     }
     if (name == "finish-won" || name == "finish-lost") {
         BuildFinishShowcase(scene, name == "finish-won");
+        return;
+    }
+    if (GameUI::HasStoreShowcase(name)) {
+        GameUI::BuildStoreShowcase(name, scene);
         return;
     }
     engine::Log::Error("no showcase named '" + name + "'");

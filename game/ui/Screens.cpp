@@ -33,6 +33,12 @@ TLX_UiManager* BuildScreens(engine::Scene& scene, const ScreenContext& context) 
     TLX_LevelCompletedUi* levelCompleted = BuildLevelCompletedUi(scene, root, context);
     TLX_BonusFinishUi* bonusFinish = BuildBonusFinishUi(scene, root, context);
     TLX_SettingsPanel* settings = BuildSettingsPanel(scene, root, context);
+    // The tuning panel's hidden door: a long press on the menu's coin counter.
+    if (engine::Text* gold = mainMenu->goldText.get())
+        if (engine::Image* pill = gold->transform().parent()->gameObject()->GetComponent<engine::Image>()) {
+            pill->raycastTarget = true;
+            settings->WatchDoor(*pill->gameObject()->AddComponent<engine::EventTrigger>());
+        }
 
     auto* manager = scene.CreateGameObject("UiManager")->AddComponent<TLX_UiManager>();
     manager->mainMenuUi = engine::Ref<TLX_MainMenuUi>(mainMenu);

@@ -19,6 +19,9 @@
 #include "game/race/GamePlayManager.h"
 #include "game/race/PlayerController.h"
 #include "game/scene/Characters.h"
+#include "game/store/RandomClickScript.h"
+#include "game/store/StoreCatalogue.h"
+#include "game/store/TLX_StoreManager.h"
 #include "game/tools/TLX_BasicCoroutineHandler.h"
 #include "game/ui/ReviveOffer.h"
 #include "game/ui/TLX_ProgressBarScript.h"
@@ -119,40 +122,7 @@ std::shared_ptr<engine::Texture> StarPicture() {
     return picture;
 }
 
-// A shirt's picture for the skin offer: a tee cut out of its pattern. The cut-out is painted
-// once in white; each shirt only tints it, so twenty pictures cost little at start-up.
-const engine::Texture& TeeMask() {
-    static std::shared_ptr<engine::Texture> mask;
-    if (mask) return *mask;
-    auto inside = [](float x, float y) {
-        if (std::hypot(x - 0.5f, y - 0.86f) < 0.11f) return false;  // neck
-        if (x > 0.3f && x < 0.7f && y > 0.1f && y < 0.86f) return true;
-        // Sleeves slant out from the shoulders.
-        const float dx = std::fabs(x - 0.5f);
-        return y > 0.5f && y < 0.86f && dx < 0.44f && (y - 0.5f) > (dx - 0.2f) * 0.9f && dx - 0.2f < (0.86f - y) + 0.12f;
-    };
-    mask = PaintShape(128, 128, inside, [](float, float) { return Color::white(); }, 0.035f);
-    return *mask;
-}
-
-std::shared_ptr<engine::Texture> ShirtThumbnail(const engine::Texture& pattern) {
-    const engine::Texture& mask = TeeMask();
-    const int w = mask.width(), h = mask.height();
-    std::vector<engine::Color32> px(mask.pixels());
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            engine::Color32& out = px[static_cast<std::size_t>(y * w + x)];
-            if (out.a == 0) continue;
-            // White is cloth, the ink is the rim; between them is the soft edge.
-            const float cloth = engine::Mathf::Clamp01((static_cast<float>(out.r) / 255.0f - kPictureInk.r) / (1.0f - kPictureInk.r));
-            const engine::Color32 c = pattern.GetPixel(x * pattern.width() / w, y * pattern.height() / h);
-            const float shade = 0.82f + 0.18f * static_cast<float>(y) / static_cast<float>(h);
-            Color mixed = Color::Lerp(kPictureInk, {c.r / 255.0f * shade, c.g / 255.0f * shade, c.b / 255.0f * shade, 1}, cloth);
-            mixed.a = static_cast<float>(out.a) / 255.0f;
-            out = mixed;
-        }
-    return std::make_shared<engine::Texture>(w, h, std::move(px));
-}
+using GameUI::ShirtThumbnail;
 
 engine::RectTransform* RT(const engine::Component* c) { return c->gameObject()->GetComponent<engine::RectTransform>(); }
 
@@ -359,8 +329,12 @@ void TLX_LevelCompletedUi::Init() {
 void TLX_LevelCompletedUi::Update() {
     SwingArrow();
     AnimateSkinBar();
-    // With every skin taken the random-unlock and buy buttons of the reward panel go
-    // non-interactive; that panel arrives with the coin rewards.
+    // With every skin taken the spinner's buttons go non-interactive.
+    if (static_cast<int>(TakeListArray.size()) == kSkinCount)
+        if (GameUI::RandomClickScript* spinner = GameUI::RandomClickScript::Instances.get()) {
+            if (auto* b = spinner->rand.get()) b->interactable = false;
+            if (auto* b = spinner->BuyBTn.get()) b->interactable = false;
+        }
 }
 
 void TLX_LevelCompletedUi::LateUpdate() {
@@ -728,14 +702,48 @@ void TLX_LevelCompletedUi::ContinueNowBtn() { ShowRewardAd("ContinuePlayButton_A
 
 void TLX_LevelCompletedUi::UseNowBtn() {
     ShowInterstitial();
-    // The skin is bought and worn through the store, which comes later.
-    engine::Log::Warning("TLX_LevelCompletedUi: no store to take skin " + std::to_string(n) + " from; it stays on offer");
+    TakeSkin(true);
 }
 
 void TLX_LevelCompletedUi::Shop_ContinueBtnClick() {
     engine::Log::Log("ContinueNowBtn = " + std::to_string(n));
-    // Taking the skin without wearing it goes through the store, which comes later.
-    engine::Log::Warning("TLX_LevelCompletedUi: no store to take skin " + std::to_string(n) + " from; it stays on offer");
+    TakeSkin(false);
+}
+
+void TLX_LevelCompletedUi::TakeSkin(bool equip) {
+    GameUI::TLX_StoreManager* store = GameUI::TLX_StoreManager::Instance.get();
+    GameUI::TLX_StoreItemScript* skin = store ? store->GetItemWithData(GameUI::TLX_StoreItemType::Shirt, n) : nullptr;
+    if (!skin) {
+        engine::Log::Warning("TLX_LevelCompletedUi: the store sells no shirt " + std::to_string(n) + "; the skin stays on offer");
+        return;
+    }
+    Finish(qo_U_Action::CompleteSeason);
+    GameUI::TLX_StoreManager::AddOwned(skin->itemType, skin->itemId);
+    if (equip) {
+        store->SelectItem(*skin);
+        store->UseItem(*skin);
+    }
+    store->UpdateUi();
+    skin->price = 0;
+    ResetReviveState();
+    Hit();
+    if (SkinFill() == 1.0f) {
+        cnt = 0;
+        SetSkinFill(0);
+        PlayerPrefs::SetInt(kCntKey, cnt);
+        PlayerPrefs::SetFloat(kLoadingBarKey, 0);
+    }
+    GameManager::health = 3;
+    SetShown(screenspin.get(), true);
+    if (auto* arrow = Arrow.get()) arrow->gameObject()->SetActive(true);
+    SetShown(excoin.get(), true);
+    SetShown(nextLevelButton.get(), true);
+    SetShown(completeSeasonButton.get(), true);
+    SetShown(rewardCoins.get(), true);
+    SetShown(usenow.get(), false);
+    SetShown(continuenow.get(), false);
+    SetShown(win.get(), false);
+    SetShown(lose.get(), false);
 }
 
 // ---- building ---------------------------------------------------------------------------------

@@ -131,6 +131,8 @@ private:
     void ShowLives();
     void ResetReviveState();
     void ExitNow();
+    // The skin on offer joins the owned shirts (worn at once with `equip`).
+    void TakeSkin(bool equip);
     // Hands the choice on; a wait still running from an earlier press then stands down.
     void Finish(qo_U_Action action);
     engine::Routine ButtonRoutine(bool season, int pass);

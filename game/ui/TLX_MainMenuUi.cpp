@@ -2,11 +2,16 @@
 
 #include <cmath>
 
+#include "engine/render/Camera.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/ui/Ui.h"
 #include "game/services/FirebaseManager.h"
 #include "game/progression/GameManager.h"
 #include "game/progression/SeasonManager.h"
 #include "game/race/GamePlayManager.h"
+#include "game/store/StoreUi.h"
+#include "game/store/Theam_Manager.h"
+#include "game/store/TLX_StoreManager.h"
 #include "game/ui/TLX_ProgressBarScript.h"
 
 namespace {
@@ -62,8 +67,20 @@ void TLX_MainMenuUi::Init() {
     // The balance was loaded before the menu listened to it.
     if (gm) SetGoldText(gm->GoldCount());
 
-    // The store (its set-up and the open and close buttons) and the theme picker arrive with
-    // their own screens; the menu opens neither until then.
+    if (auto* store = GameUI::TLX_StoreManager::Instance.get()) store->InitializeStore();
+    else engine::Log::Warning("TLX_MainMenuUi: no store in the scene; the store button opens nothing");
+    if (auto* open = openStoreButton.get()) {
+        open->onClick.Clear();
+        open->onClick += [self] {
+            if (auto* menu = self.get()) menu->OpenStore();
+        };
+    }
+    if (auto* close = closeStoreButton.get()) {
+        close->onClick.Clear();
+        close->onClick += [self] {
+            if (auto* menu = self.get()) menu->CloseStore();
+        };
+    }
 
     CheckForBonusLevel();
 }
@@ -84,6 +101,41 @@ void TLX_MainMenuUi::CheckForBonusLevel() {
 void TLX_MainMenuUi::CloseBLevel() {
     if (auto* title = bonusLevelTitle.get()) title->SetActive(false);
     if (auto* bar = progressBarScript.get()) bar->gameObject()->SetActive(true);
+}
+
+namespace {
+void SetGroupShown(engine::CanvasGroup* group, bool on) {
+    if (!group) return;
+    group->alpha = on ? 1.0f : 0.0f;
+    group->interactable = on;
+    group->blocksRaycasts = on;
+}
+}  // namespace
+
+void TLX_MainMenuUi::OpenStore() {
+    if (auto* go = StorePanel.get()) go->SetActive(true);
+    if (auto* store = GameUI::TLX_StoreManager::Instance.get()) store->Show(true);
+    if (auto* close = closeStoreButton.get()) close->gameObject()->SetActive(true);
+    if (auto* go = paths.get()) go->SetActive(false);
+    SetGroupShown(mainPanel.get(), false);
+}
+
+void TLX_MainMenuUi::CloseStore() {
+    if (auto* close = closeStoreButton.get()) close->gameObject()->SetActive(false);
+    if (auto* go = paths.get()) go->SetActive(true);
+    if (auto* store = GameUI::TLX_StoreManager::Instance.get()) store->Show(false);
+    // The panel stays active, hidden by the store's own group, so its listeners keep running.
+    SetGroupShown(mainPanel.get(), true);
+}
+
+void TLX_MainMenuUi::Themeopen() {
+    if (auto* go = ThemePanel.get()) go->SetActive(true);
+    SetGroupShown(mainPanel.get(), false);
+}
+
+void TLX_MainMenuUi::ThemeClose() {
+    if (auto* go = ThemePanel.get()) go->SetActive(false);
+    SetGroupShown(mainPanel.get(), true);
 }
 
 void TLX_MainMenuUi::OnTapToStart() {
@@ -163,7 +215,7 @@ engine::GameObject* BuildBonusTitle(engine::Transform& parent) {
 
 }  // namespace
 
-TLX_MainMenuUi* BuildMainMenu(engine::Scene&, engine::Transform& canvas, const ScreenContext&) {
+TLX_MainMenuUi* BuildMainMenu(engine::Scene& scene, engine::Transform& canvas, const ScreenContext& context) {
     engine::GameObject* panelObject = CreatePanelObject(canvas, "MainPanel");
     engine::Transform& panel = panelObject->transform();
     auto* menu = panelObject->AddComponent<TLX_MainMenuUi>();
@@ -216,6 +268,36 @@ TLX_MainMenuUi* BuildMainMenu(engine::Scene&, engine::Transform& canvas, const S
     hintText->gameObject()->name = "TapToStartText";
     hintText->outlineThickness = 9;
     hintText->shadowOffset = {0, -12};
+
+    // The store's door, under the season bar on the left.
+    engine::Button* openStore = engine::UiFactory::SecondaryButton(controls->transform(), "STORE", {300, 150});
+    openStore->gameObject()->name = "OpenStoreButton";
+    openStore->gameObject()->GetComponent<RectTransform>()->SetPoint({0, 1}, {44, -520}, {300, 150});
+    menu->openStoreButton = openStore;
+    engine::Camera* raceCamera = context.camera ? context.camera->GetComponent<engine::Camera>() : nullptr;
+    GameUI::StoreScreen store = GameUI::BuildStore(scene, panel, raceCamera);
+    menu->StorePanel = store.panel;
+    menu->closeStoreButton = store.closeButton;
+    menu->paths = tap->gameObject();
+    store.closeButton->gameObject()->SetActive(false);
+
+    // The sea themes, beside the store.
+    engine::Button* openThemes = engine::UiFactory::SecondaryButton(controls->transform(), "THEMES", {300, 150});
+    openThemes->gameObject()->name = "OpenThemesButton";
+    openThemes->gameObject()->GetComponent<RectTransform>()->SetPoint({0, 1}, {44, -690}, {300, 150});
+    engine::Button* closeThemes = nullptr;
+    std::shared_ptr<engine::Material> water;
+    if (engine::GameObject* sea = scene.Find("Water"))
+        if (auto* r = sea->GetComponent<engine::MeshRenderer>()) water = r->sharedMaterial();
+    GameUI::BuildThemePanel(scene, panel, water, closeThemes);
+    menu->ThemePanel = panel.Find("ThemePanel") ? panel.Find("ThemePanel")->gameObject() : nullptr;
+    engine::Ref<TLX_MainMenuUi> menuRef(menu);
+    openThemes->onClick += [menuRef] {
+        if (auto* m = menuRef.get()) m->Themeopen();
+    };
+    closeThemes->onClick += [menuRef] {
+        if (auto* m = menuRef.get()) m->ThemeClose();
+    };
 
     return menu;
 }

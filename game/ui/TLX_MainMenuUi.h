@@ -9,6 +9,7 @@
 #include "game/ui/TLX_UiPanelBase.h"
 
 namespace engine {
+class Button;
 class CanvasGroup;
 class EventTrigger;
 class InputField;
@@ -27,12 +28,19 @@ class TLX_MainMenuUi : public TLX_UiPanelBase {
     // The menu's own controls; the store and the theme picker hide them while open.
     engine::Ref<engine::CanvasGroup> mainPanel;
     engine::Ref<engine::Text> goldText;
+    // The store and its buttons; `paths` (the tap area) is hidden while the store is open.
+    engine::Ref<engine::Button> openStoreButton, closeStoreButton;
+    engine::Ref<engine::GameObject> StorePanel, paths, ThemePanel;
 
     void Init() override;
     void Show(bool value) override;
     // The bonus title when the next level is a bonus level, the season bar otherwise.
     void CheckForBonusLevel();
     void CloseBLevel();
+    void OpenStore();
+    void CloseStore();
+    void Themeopen();
+    void ThemeClose();
 
     void Start() override;
     void OnDestroy() override;

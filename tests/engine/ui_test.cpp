@@ -646,3 +646,57 @@ TEST(UiOffscreen, DrawsWhereTheLayoutSaysAndTakesClicksThroughTheWindow) {
     app.Shutdown();
     std::filesystem::remove_all(dir);
 }
+
+TEST(UiOffscreen, ARenderTextureShowsInTheUiAsItsCameraDrewItAndOneNoCameraDrawsIsWhiteWithAWarning) {
+    char tmpl[] = "/tmp/ui_test.XXXXXX";
+    const char* dir = mkdtemp(tmpl);
+    ASSERT_NE(dir, nullptr);
+    AppOptions o;
+    o.offscreen = true;
+    o.dataDir = dir;
+    o.quietStderr = true;
+    o.windowWidth = 270;
+    o.windowHeight = 480;
+    Application app(o);
+    const bool booted = app.Boot([&](Scene& scene) {
+        auto* cam = scene.CreateGameObject("Camera")->AddComponent<Camera>();
+        cam->clearFlags = CameraClearFlags::SolidColor;
+        cam->backgroundColor = {0, 0, 1, 1};
+        // A camera that only clears its texture to green: the picture the UI should show.
+        auto* toTexture = scene.CreateGameObject("ToTexture")->AddComponent<Camera>();
+        toTexture->clearFlags = CameraClearFlags::SolidColor;
+        toTexture->backgroundColor = {0, 1, 0, 1};
+        toTexture->cullingMask = 0;
+        toTexture->targetTexture = std::make_shared<RenderTexture>(32, 32);
+        Canvas* canvas = UiFactory::CreateCanvas(scene, "Canvas");
+        Image* shown = UiFactory::Panel(canvas->transform(), {540, 960}, Color::white(), 0, false);
+        shown->GetComponent<RectTransform>()->SetPoint({0, 0}, {0, 0}, {540, 960});
+        shown->sprite = toTexture->targetTexture;
+        Image* undrawn = UiFactory::Panel(canvas->transform(), {540, 960}, Color::white(), 0, false);
+        undrawn->GetComponent<RectTransform>()->SetPoint({1, 1}, {0, 0}, {540, 960});
+        undrawn->sprite = std::make_shared<RenderTexture>(8, 8);
+    });
+    if (!booted) GTEST_SKIP() << "offscreen GL unavailable here";
+    // Booting starts the log afresh: listen from here.
+    std::vector<std::string> warnings;
+    const int sink = Log::AddSink([&](LogLevel level, const std::string& text) {
+        if (level == LogLevel::Warning) warnings.push_back(text);
+    });
+    for (int i = 0; i < 3; ++i) app.Step();
+    std::vector<Color32> px;
+    int w = 0, h = 0;
+    ASSERT_TRUE(app.renderer()->ReadPixels(px, w, h));
+    auto at = [&](int x, int yFromBottom) { return px[static_cast<std::size_t>((h - 1 - yFromBottom) * w + x)]; };
+    const Color32 green = at(60, 100), white = at(210, 400);
+    EXPECT_GT(green.g, 240);
+    EXPECT_LT(green.r, 15);
+    EXPECT_LT(green.b, 15);
+    EXPECT_GT(white.r, 240);
+    EXPECT_GT(white.b, 240);
+    int said = 0;
+    for (const auto& text : warnings) said += text.find("a render texture no camera draws into") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(said, 1);
+    Log::RemoveSink(sink);
+    app.Shutdown();
+    std::filesystem::remove_all(dir);
+}

@@ -223,14 +223,6 @@ TEST_F(FinishScreen, TheThirdWinFillsTheSkinBarAndOffersTheSkinInsteadOfTheDial)
     EXPECT_FALSE(Active(ui().screenspin.get()));
     EXPECT_EQ(PlayerPrefs::GetInt("CNT"), 3);
     EXPECT_FLOAT_EQ(PlayerPrefs::GetFloat("LoadingBar"), 1.0f);
-    // Taking the skin needs the store: the press says so and the offer stands.
-    TapOn(ui().usenow.get());
-    EXPECT_TRUE(game.Logged(LogLevel::Warning,
-                            "TLX_LevelCompletedUi: no store to take skin " + std::to_string(ui().n) + " from; it stays on offer"));
-    game.Seconds(1.1f);  // the interstitial's overlay (no ad fills here)
-    EXPECT_TRUE(ui().IsShown());
-    EXPECT_TRUE(Active(ui().usenow.get()));
-
     // Leaving and winning once more: the bar stays full, the way on comes back, the dial not.
     TapOn(ui().exitButton.get());
     EXPECT_EQ(TLX_UiManager::Instance->_currentPanelType, UiPanelType::MainPanel);

@@ -51,7 +51,7 @@ TEST(RaceAutopilot, TwentyRacesFinishAndTheSameSeedGivesTheSameRun) {
     ASSERT_EQ(a.lines.size(), 21u);
     const std::regex race(
         R"(\{"race":(\d+),"level":-?\d+,"racers":[1-3],"rank":([1-3]),"seconds":\d+\.\d,"player_falls":\d+,"bot_falls":\d+,)"
-        R"("ai_power_before":\d+,"ai_power_after":\d+,"season":\d+,"stage":\d+,"finish_state":[0-2],"coins_before":\d+,"coins_after":\d+,)"
+        R"("ai_power_before":\d+,"ai_power_after":\d+,"season":\d+,"stage":\d+,"finish_state":[0-2],"coins_before":\d+,"coins_after":\d+,"coins_spent":\d+,"items_owned":\d+,)"
         R"re("choice":"[A-Za-z]+"(,"abandoned":"[a-z]+")?,"ads_shown":\[[^\]]*\],"rewards":\[[^\]]*\]\})re");
     // A round of the bonus crowd: no ranking, the crowd's size and survivors instead.
     const std::regex bonus(
@@ -96,7 +96,7 @@ TEST(RaceAutopilot, ARaceThatCannotFinishEndsTheRunAtTheTimeLimitAsAFailure) {
     ASSERT_TRUE(ended);
     EXPECT_EQ(engine::AppSettings::exitCode, 1);
     EXPECT_NE(out.find(R"("rank":2,"seconds":300.0,)"), std::string::npos) << out;
-    EXPECT_NE(out.find(R"("finish_state":0,"coins_before":50,"coins_after":50,"choice":"","abandoned":"timeout","ads_shown":[],"rewards":[]})"), std::string::npos) << out;
+    EXPECT_NE(out.find(R"("finish_state":0,"coins_before":50,"coins_after":50,"coins_spent":0,"items_owned":3,"choice":"","abandoned":"timeout","ads_shown":[],"rewards":[]})"), std::string::npos) << out;
     EXPECT_NE(out.find(R"({"races":1,"wins":0,"mean_rank":2.00,)"), std::string::npos) << out;
     bool warned = false;
     for (const auto& line : game.logLines())

@@ -290,7 +290,7 @@ TEST_F(Season, ReplayingTheBonusLevelForcesItUntilThePlayerLeaves) {
 
 // The autopilot as a user starts it: every line's season data follows from the one before.
 struct AutopilotRace {
-    int level, racers, rank, season, stage, state, coinsBefore, coinsAfter;
+    int level, racers, rank, season, stage, state, coinsBefore, coinsAfter, coinsSpent, itemsOwned;
     std::string choice;
     bool bonus = false;  // a round of the bonus crowd, between two seasons
     int bonusPaid = 0;
@@ -309,13 +309,14 @@ std::vector<AutopilotRace> RunAutopilot(const std::string& args, int* status, st
     *output = all;
     std::istringstream in(all);
     const std::regex line(R"(\{"race":\d+,"level":(-?\d+),"racers":(\d+),"rank":(\d),.*"season":(\d+),"stage":(\d+),"finish_state":([0-2]),)"
-                          R"re("coins_before":(\d+),"coins_after":(\d+),"choice":"([A-Za-z]+)"(,"bonus":true,"members":\d+,"survivors":\d+,"coins_paid":(\d+))?.*\})re");
+                          R"re("coins_before":(\d+),"coins_after":(\d+),"coins_spent":(\d+),"items_owned":(\d+),"choice":"([A-Za-z]+)"(,"bonus":true,"members":\d+,"survivors":\d+,"coins_paid":(\d+))?.*\})re");
     std::vector<AutopilotRace> races;
     for (std::string text; std::getline(in, text);) {
         std::smatch m;
         if (!std::regex_match(text, m, line)) continue;
         races.push_back({std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4]), std::stoi(m[5]), std::stoi(m[6]),
-                         std::stoi(m[7]), std::stoi(m[8]), m[9], m[10].matched, m[10].matched ? std::stoi(m[11]) : 0});
+                         std::stoi(m[7]), std::stoi(m[8]), std::stoi(m[9]), std::stoi(m[10]), m[11], m[12].matched,
+                         m[12].matched ? std::stoi(m[13]) : 0});
     }
     return races;
 }
@@ -354,7 +355,8 @@ TEST(SeasonAutopilot, SeasonsAdvanceWithTheRaceResultsThroughTheScreens) {
         EXPECT_EQ(r.racers, stagesIn(r.season) - r.stage + 1);  // one opponent fewer each stage
         // The rank's coins, plus the dial's 250 or nothing when the way on pays.
         const int earned = TLX::BonusLevelOn ? 0 : GameManager::GetEarnedGoldCountForRank(r.rank, r.racers);
-        const int paid = r.coinsAfter - r.coinsBefore - earned;
+        // The autopilot's shopping after the screen took what it spent.
+        const int paid = r.coinsAfter + r.coinsSpent - r.coinsBefore - earned;
         if (r.state == 0 || r.choice == "ExitButton")
             EXPECT_EQ(paid, 0);
         else
@@ -398,11 +400,24 @@ TEST(SeasonAutopilot, ASecondRunOnTheSameDataContinuesTheProgress) {
     EXPECT_EQ(resumed.season, last.season + (lastState == 2 ? 1 : 0));
     EXPECT_EQ(resumed.stage, lastState == 1 ? lastStage + 1 : lastState == 2 ? 0 : lastStage);
     EXPECT_EQ(resumed.coinsBefore, last.coinsAfter);
+    // The coins went on the store's items: the three defaults and at least one bought, kept
+    // with the one in use of each type.
+    EXPECT_GT(last.itemsOwned, 3);
+    EXPECT_GE(resumed.itemsOwned, last.itemsOwned);
+    int spent = 0;
+    for (const auto& r : first) spent += r.coinsSpent;
+    EXPECT_GT(spent, 0);
     // The completed levels were kept: the second run only adds to them.
     engine::PlayerPrefs::Open(data.path());
     const std::string after = engine::PlayerPrefs::GetString("CompletedLevels", "");
     engine::PlayerPrefs::Close();
     EXPECT_EQ(after.rfind(completed, 0), 0u) << after;
+    engine::PlayerPrefs::Open(data.path());
+    const std::string shirts = engine::PlayerPrefs::GetString("PurchasedStoreItems_Shirt", "");
+    const int shirtInUse = engine::PlayerPrefs::GetInt("StoreItemInUse_Shirt", 0);
+    engine::PlayerPrefs::Close();
+    EXPECT_NE(shirts, "");
+    EXPECT_NE(shirts.find("_" + std::to_string(shirtInUse) + "_"), std::string::npos) << shirts << " " << shirtInUse;
 }
 
 }  // namespace
