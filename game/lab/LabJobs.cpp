@@ -42,6 +42,9 @@ bool RunAutopilot(const Job& job, int races, int stopSeason, const std::string& 
     ao.quietStderr = true;
     ao.game["--autoplay"] = "";
     ao.game["--races"] = std::to_string(races);
+    // The races' own balance: no ad network's latency or fill and no daily popup in the figures.
+    ao.game["--ads-no-fill"] = "";
+    ao.game["--no-daily-reward"] = "";
     bool played = false;
     Autopilot::reportSink = [&](const std::string& line) {
         // The summary line closes the session; only race lines are results.

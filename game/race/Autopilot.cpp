@@ -84,7 +84,8 @@ void Autopilot::OnDestroy() {
 
 void Autopilot::Enter(Phase phase) {
     phase_ = phase;
-    phaseSince_ = engine::Time::time();
+    // Real time: a finish screen or a card stops the game clock, and a wait must still end.
+    phaseSince_ = engine::Time::unscaledTime();
 }
 
 engine::RectTransform* Autopilot::Tappable(engine::Scene& scene, const std::string& name) {
@@ -153,7 +154,7 @@ void Autopilot::Update() {
     }
     const UiPanelType panel = screens->_currentPanelType;
     const float now = engine::Time::time();
-    const float inPhase = now - phaseSince_;
+    const float inPhase = InPhase();
     switch (phase_) {
         case Phase::Booting:
             if (!gm->gameInitialized()) return;
@@ -189,8 +190,10 @@ void Autopilot::Update() {
             OnFinishScreen();
             return;
         case Phase::Leaving:
-            if (panel == UiPanelType::LevelCompleted && choice_ == "DoubleCoinsButton" && inPhase > kFinishExitAfter * 2) {
-                Enter(Phase::Finish);  // the video did not come: choose again
+            if (panel == UiPanelType::LevelCompleted && inPhase > kFinishExitAfter * 2) {
+                // The video did not come, or the tap was lost as the screen moved: choose again.
+                if (choice_ != "DoubleCoinsButton" && choice_ != "ContinueNowButton") choice_.clear();
+                Enter(Phase::Finish);
                 return;
             }
             if (panel == UiPanelType::LevelCompleted || panel == UiPanelType::BonusCompleted) {
@@ -244,7 +247,7 @@ void Autopilot::Drive() {
     if (!player || !race) return;
     const float now = engine::Time::time();
     if (!race->isGameStarted) {
-        if (now - phaseSince_ > kScreenTimeLimit) Fail("the countdown did not start the race");
+        if (InPhase() > kScreenTimeLimit) Fail("the countdown did not start the race");
         return;
     }
     if (raceStart_ < 0) raceStart_ = now;
@@ -260,7 +263,7 @@ void Autopilot::Drive() {
     }
     if (player->IsRevivePanelTrue) {
         // Continue through the video when one is there; else decline, as a player would.
-        if (!TapObject(AutopilotAds::RewardedReady() ? "ReviveContinueButton" : "ReviveCloseButton") && now - phaseSince_ > kRaceTimeLimit)
+        if (!TapObject(AutopilotAds::RewardedReady() ? "ReviveContinueButton" : "ReviveCloseButton") && InPhase() > kRaceTimeLimit)
             Fail("the revive offer could not be declined");
         return;
     }
@@ -332,20 +335,21 @@ void Autopilot::OnFinishScreen() {
     }
     const TLX_UiManager* screens = TLX_UiManager::Instance.get();
     if (!screens || screens->_currentPanelType != UiPanelType::LevelCompleted) {
-        if (engine::Time::time() - phaseSince_ > kScreenTimeLimit) Fail("the finish screen did not come up");
+        if (InPhase() > kScreenTimeLimit) Fail("the finish screen did not come up");
         return;
     }
     const char* wanted = "TryAgainButton";
     if (finishState_ == static_cast<int>(GameFinishState::LevelCompleted)) wanted = "NextLevelButton";
     if (finishState_ == static_cast<int>(GameFinishState::SeasonCompleted)) wanted = "CompleteSeasonButton";
     const bool won = finishState_ != static_cast<int>(GameFinishState::Failed);
-    const float inPhase = engine::Time::time() - phaseSince_;
+    const float inPhase = InPhase();
     // Every other won race takes the doubled coins, and a free skin due is claimed, by video.
     if (won && AutopilotAds::RewardedReady() && choice_.empty()) {
         const char* video = raceNumber_ % 2 == 0 ? "DoubleCoinsButton" : "ContinueNowButton";
         if (Tappable(scene(), video) && TapObject(video)) {
             choice_ = video;
-            if (choice_ == "DoubleCoinsButton") Enter(Phase::Leaving);
+            // Both videos' rewards may move the screen on (a taken skin goes through the store).
+            Enter(Phase::Leaving);
             return;
         }
     }

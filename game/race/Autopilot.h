@@ -83,7 +83,8 @@ private:
     std::string BonusFields() const;
 
     Phase phase_ = Phase::Booting;
-    float phaseSince_ = 0;
+    float phaseSince_ = 0;  // unscaled
+    float InPhase() const { return engine::Time::unscaledTime() - phaseSince_; }
     float initializedAt_ = -1;
     int raceNumber_ = 0;
     int racesReported_ = 0;  // races whose line was printed

@@ -76,7 +76,7 @@ void Autopilot::DriveBonus() {
 
 void Autopilot::OnBonusFinishScreen() {
     const TLX_UiManager* screens = TLX_UiManager::Instance.get();
-    const float inPhase = engine::Time::time() - phaseSince_;
+    const float inPhase = InPhase();
     if (!screens || screens->_currentPanelType != UiPanelType::BonusCompleted) {
         if (inPhase > kScreenTimeLimit) Fail("the bonus-finished screen did not come up");
         return;

@@ -538,7 +538,7 @@ TEST(BonusAutopilot, FortyRacesWithSeedTwoPlayABonusLevelAndFinishEveryRace) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     std::istringstream in(all);
-    const std::regex bonus(R"re(.*"racers":(\d+),.*"coins_before":(\d+),"coins_after":(\d+),"choice":"BonusContinueButton","bonus":true,"members":(\d+),"survivors":(\d+),"coins_paid":(\d+)(,"ads_shown":.*)?\})re");
+    const std::regex bonus(R"re(.*"racers":(\d+),.*"coins_before":(\d+),"coins_after":(\d+),"coins_spent":(\d+),"items_owned":\d+,"choice":"BonusContinueButton","bonus":true,"members":(\d+),"survivors":(\d+),"coins_paid":(\d+)(,"ads_shown":.*)?\})re");
     int lines = 0, bonusLevels = 0;
     for (std::string line; std::getline(in, line);) {
         ++lines;
@@ -546,12 +546,12 @@ TEST(BonusAutopilot, FortyRacesWithSeedTwoPlayABonusLevelAndFinishEveryRace) {
         std::smatch m;
         if (!std::regex_match(line, m, bonus)) continue;
         ++bonusLevels;
-        const int members = std::stoi(m[4]), survivors = std::stoi(m[5]), paid = std::stoi(m[6]);
+        const int members = std::stoi(m[5]), survivors = std::stoi(m[6]), paid = std::stoi(m[7]);
         EXPECT_EQ(std::stoi(m[1]), members);
         EXPECT_EQ(members, GameScene::kCrowdSize);
         EXPECT_LE(survivors, members);
         EXPECT_EQ(paid, survivors * 10);
-        EXPECT_EQ(std::stoi(m[3]) - std::stoi(m[2]), paid) << line;
+        EXPECT_EQ(std::stoi(m[3]) - std::stoi(m[2]), paid - std::stoi(m[4])) << line;  // the store may spend after
     }
     EXPECT_EQ(lines, 41);
     EXPECT_GE(bonusLevels, 1);
