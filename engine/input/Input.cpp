@@ -223,6 +223,16 @@ void Input::ProcessFrame() {
             case PlatformEventType::Quit:
                 s.cancel = true;
                 break;
+            case PlatformEventType::FocusLost:
+            case PlatformEventType::Minimized:
+                // Releases would go to another window: nothing stays held.
+                s.cancel = true;
+                for (bool& held : s.mouseHeld) held = false;
+                s.held.clear();
+                break;
+            case PlatformEventType::FocusGained:
+            case PlatformEventType::Restored:
+                break;
         }
     }
     UpdateTouch();

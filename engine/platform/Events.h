@@ -15,6 +15,11 @@ enum class PlatformEventType {
     KeyUp,
     TextInput,
     WindowResized,
+    // The window lost or got the keyboard focus, was minimised or came back from it.
+    FocusLost,
+    FocusGained,
+    Minimized,
+    Restored,
 };
 
 struct PlatformEvent {
@@ -45,6 +50,7 @@ class EventQueue {
     static constexpr int kKeyEscape = 27;
     static constexpr int kKeyReturn = '\r';
     static constexpr int kKeyBackspace = '\b';
+    static constexpr int kKeyF11 = (1 << 30) | 68;  // SDL's code for F11
 };
 
 }  // namespace engine
