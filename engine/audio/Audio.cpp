@@ -17,6 +17,7 @@ struct State {
     SDL_AudioDeviceID device = 0;
     Mixer mixer;
     std::map<std::string, std::unique_ptr<Sound>> sounds;
+    std::map<const Sound*, int> plays;
     std::vector<float> scratch;
     bool keep = false;
     std::vector<float> kept;
@@ -91,6 +92,7 @@ void Audio::Close() {
     s.mixer.StopAll();
     s.mixer.masterVolume = 1.0f;
     s.sounds.clear();
+    s.plays.clear();
     s.open = false;
     s.paused = false;
     s.keep = false;
@@ -113,6 +115,7 @@ void Audio::Add(Sound sound) {
     } else {
         slot = std::make_unique<Sound>(std::move(sound));
     }
+    s.plays[slot.get()];  // the counter exists before the first play: no allocation then
 }
 
 const Sound* Audio::Find(const std::string& name) {
@@ -124,7 +127,14 @@ VoiceHandle Audio::Play(const std::string& name, float volume, bool loop) { retu
 
 VoiceHandle Audio::Play(const Sound* sound, float volume, bool loop) {
     if (!S().open) return {};
-    return S().mixer.Play(sound, volume, loop);
+    const VoiceHandle voice = S().mixer.Play(sound, volume, loop);
+    if (voice) ++S().plays[sound];
+    return voice;
+}
+
+int Audio::timesPlayed(const std::string& name) {
+    auto it = S().plays.find(Find(name));
+    return it == S().plays.end() ? 0 : it->second;
 }
 
 void Audio::Stop(VoiceHandle voice) { S().mixer.Stop(voice); }

@@ -32,6 +32,8 @@ public:
     // A missing name plays nothing (no voice).
     static VoiceHandle Play(const std::string& name, float volume = 1.0f, bool loop = false);
     static VoiceHandle Play(const Sound* sound, float volume = 1.0f, bool loop = false);
+    // How often a sound was started since it was added (a debug view, tests).
+    static int timesPlayed(const std::string& name);
     static void Stop(VoiceHandle voice);
     static void StopAll();
     static void SetVolume(VoiceHandle voice, float volume);

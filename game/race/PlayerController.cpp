@@ -12,6 +12,7 @@
 #include "game/race/GamePlayManager.h"
 #include "game/race/TLX_CharacterBase.h"
 #include "game/tools/ColliderListener.h"
+#include "game/sound/GameSounds.h"
 
 namespace {
 const bool kReset = engine::StaticResets::Register([] { PlayerController::Instance.reset(); });
@@ -101,6 +102,7 @@ void PlayerController::SetLevelComShown(bool on) {
 
 void PlayerController::Fail(const engine::Vector3& force) {
     if (!IsActive) return;
+    GameSounds::PlayerFailed(force);
     ++cntyou;
     if (cntyou == kReviveFail) {
         SetLevelComShown(true);

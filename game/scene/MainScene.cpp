@@ -18,6 +18,7 @@
 #include "game/scene/Racers.h"
 #include "game/scene/Showcase.h"
 #include "game/scene/World.h"
+#include "game/sound/GameSounds.h"
 #include "game/tools/TextParse.h"
 #include "game/ui/Screens.h"
 #include "game/ui/TLX_LoadingPanel.h"
@@ -46,6 +47,7 @@ void BuildMainScene(engine::Scene& scene, const engine::AppOptions* options) {
     engine::GameObject* managers = scene.CreateGameObject("Managers");
     scene.CreateGameObject("CoroutineHandler", &managers->transform())->AddComponent<TLX_BasicCoroutineHandler>();
     scene.CreateGameObject("FirebaseController", &managers->transform())->AddComponent<TLX_FirebaseController>();
+    scene.CreateGameObject("GameSounds", &managers->transform())->AddComponent<GameSounds>();
 
     engine::GameObject* ui = scene.CreateGameObject("UI");
     engine::GameObject* city2 = scene.CreateGameObject("City2");

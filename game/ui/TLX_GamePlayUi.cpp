@@ -12,6 +12,7 @@
 #include "game/race/GamePlayManager.h"
 #include "game/race/PlayerController.h"
 #include "game/race/PlayerControllerInputSystem.h"
+#include "game/sound/GameSounds.h"
 #include "game/tools/TLX_BasicCoroutineHandler.h"
 #include "game/ui/LeaderBarManager.h"
 #include "game/ui/TLX_UiManager.h"
@@ -98,11 +99,13 @@ engine::Routine TLX_GamePlayUi::CountDown() {
     const float delay = bonus ? kBonusCountDownDelay : kCountDownDelay;
     // A copy: the list may be changed while this runs.
     const std::vector<std::shared_ptr<engine::Texture>> pictures = countDownSprites;
-    for (const auto& picture : pictures) {
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        const auto& picture = pictures[i];
         int step = 0;
         if (id == newestCountDown_) {
             step = ++countDownStep_;
             PresentPicture(picture, step, delay);
+            GameSounds::CountDownStep(static_cast<int>(i), static_cast<int>(pictures.size()));
         }
         co_await engine::WaitSeconds(delay);
         // The wait may end in the frame before the update's last call: the picture ends full grown.
