@@ -283,8 +283,8 @@ void Application::Step(float seconds) {
     scene_->Frame(seconds);
     ++framesRun_;
     secondsRun_ += seconds;
+    Audio::Update(seconds);  // the frame that ran sounds, also when it sent the window away
     ReadWindowEvents();
-    Audio::Update(seconds);
 }
 
 void Application::ReadWindowEvents() {

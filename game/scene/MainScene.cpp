@@ -20,6 +20,7 @@
 #include "game/scene/World.h"
 #include "game/sound/GameSounds.h"
 #include "game/tools/TextParse.h"
+#include "game/ui/DesktopControls.h"
 #include "game/ui/Screens.h"
 #include "game/ui/TLX_LoadingPanel.h"
 #include "game/tools/TLX_BasicCoroutineHandler.h"
@@ -91,6 +92,7 @@ void BuildMainScene(engine::Scene& scene, const engine::AppOptions* options) {
         BuildRacers(scene, *gpm, world.camera);
         GameUI::BuildScreens(scene, {world.camera});
         GameUI::BuildLoadingPanel(scene);
+        GameUI::BuildDesktopControls(scene);
         if (options && options->Has("--race-view")) {
             const std::string text = options->Get("--race-view");
             const auto at = text.find('@');
