@@ -195,7 +195,7 @@ void GamePlayManager::SetupLeaderBar() {
     if (!bar) return;
     engine::Color colors[3] = {engine::Color::white(), engine::Color::white(), engine::Color::white()};
     for (std::size_t i = 0; i < 3 && i < _activeActors.size(); ++i)
-        if (_activeActors[i]) colors[i] = _activeActors[i]->playerData.skinColor;
+        if (_activeActors[i]) colors[i] = GameUI::ShirtColor(_activeActors[i]->playerData);
     bar->SetSlidersForStart(_activeActors.size() > 2, colors[0], colors[1], colors[2]);
 }
 

@@ -15,6 +15,7 @@
 #include "game/sound/GameSounds.h"
 #include "game/tools/TLX_BasicCoroutineHandler.h"
 #include "game/ui/LeaderBarManager.h"
+#include "game/ui/PlayerMarker.h"
 #include "game/ui/TLX_UiManager.h"
 
 void TLX_GamePlayUi::Show(bool show) {
@@ -270,7 +271,9 @@ TLX_GamePlayUi* BuildGamePlayUi(engine::Scene& scene, engine::Transform& canvas,
     BuildStatusRow(*ui, top->transform());
 
     LeaderBarManager* leader = BuildLeaderBar(root);
-    if (auto* rt = leader->GetComponent<RectTransform>()) rt->SetPoint({0.5f, 1}, {0, -330}, rt->sizeDelta);
+    // In the top band between the hearts and the score, never over the road ahead.
+    if (auto* rt = leader->GetComponent<RectTransform>()) rt->SetPoint({0.5f, 1}, {32, -230 + rt->sizeDelta.y / 2}, rt->sizeDelta);
+    BuildPlayerMarker(root);
     ui->leaderboardGo = leader->gameObject();
 
     Text* hint = OutlinedLabel(root, "Hold to Run", 104, {0.5f, 0}, {0, 470}, {1000, 160});
