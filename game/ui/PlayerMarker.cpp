@@ -10,9 +10,12 @@
 #include "game/race/TLX_CharacterBase.h"
 
 engine::Vector3 PlayerMarker::HeadOf(const PlayerController& player) {
-    // The model carries the lane offset; the racer's root keeps to the path.
+    // The model's inner object carries the lane offset; the racer's root keeps to the path.
     const TLX_CharacterBase* model = player.SelectedCharacter.get();
-    const engine::Vector3 feet = model ? model->transform().position() : player.transform().position();
+    const engine::GameObject* inner = model ? model->InnerObject.get() : nullptr;
+    const engine::Vector3 feet = inner ? inner->transform().position()
+                                 : model ? model->transform().position()
+                                         : player.transform().position();
     return feet + engine::Vector3::up() * kHeight;
 }
 

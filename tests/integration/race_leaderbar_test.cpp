@@ -125,7 +125,7 @@ TEST_F(RaceLeaderBar, SitsInTheTopBandBetweenHeartsAndScoreAndTheArrowMarksThePl
     ASSERT_NE(marker, nullptr);
     const engine::Vector3 head = engine::Camera::main()->WorldToViewportPoint(PlayerMarker::HeadOf(*PlayerController::Instance));
     // Over the runner the player sees, not the path's middle line.
-    const engine::Vector3 feet = engine::Camera::main()->WorldToViewportPoint(PlayerController::Instance->SelectedCharacter->transform().position());
+    const engine::Vector3 feet = engine::Camera::main()->WorldToViewportPoint(PlayerController::Instance->SelectedCharacter->InnerObject->transform().position());
     EXPECT_NEAR(head.x, feet.x, 0.03f);
     EXPECT_GT(head.y, feet.y + 0.1f);
     ASSERT_TRUE(marker->visible());
