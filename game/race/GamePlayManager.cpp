@@ -85,6 +85,8 @@ void GamePlayManager::InitializeLevel(int stageIndex, LevelRef levelData) {
     for (auto* point : scene().FindObjectsOfType<ObstacleTransparencyCheckPoint>(true)) point->MakeObstacleTransparent(false);
     isGameStarted = false;
     _isLevelInitialized = true;
+    // The racers reach their starts at the end of this frame; the camera follows them there.
+    snapCameraFrames = 2;
     onLevelInitialized.Raise(builder ? builder->CurrentLevel : levelData);
 }
 
@@ -289,7 +291,10 @@ void GamePlayManager::UpdateCameraData(bool isBonusLevel) {
     if (!stage) return;
     if (stage->finalStage && !player->IsLevelCompleted) return;
     const engine::Transform& followed = isBonusLevel ? stage->transform() : player->transform();
-    const float dt = engine::Time::deltaTime();
+    const bool snap = snapCameraFrames > 0;
+    if (snap) --snapCameraFrames;
+    // A glide of 1/5 s or more lands at once: a snap moves the whole way.
+    const float dt = snap ? 1.0f : engine::Time::deltaTime();
     const TLX_CameraData& data = stage->cameraData;
     using engine::Vector3;
     using engine::Quaternion;
