@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <vector>
 #include <unistd.h>
 
 #include "engine/core/Engine.h"
@@ -29,16 +30,27 @@ namespace GameScene {
 
 void UseDefaultAssetRoot() {
     if (engine::Assets::HasRoot()) return;
+    // Beside the binary (a build tree or an unpacked folder), where an install puts them, then
+    // the source tree this binary was built from.
+    std::vector<std::filesystem::path> tried;
     std::error_code ec;
     const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (!ec) {
-        const auto besideBinary = exe.parent_path() / "assets";
-        if (std::filesystem::is_directory(besideBinary / "levels", ec)) {
-            engine::Assets::SetRoot(besideBinary.string());
+        tried.push_back(exe.parent_path() / "assets");
+        tried.push_back(exe.parent_path().parent_path() / "share" / "dashderby" / "assets");
+    }
+    tried.emplace_back(DD_ASSET_DIR);
+    for (const auto& dir : tried) {
+        if (std::filesystem::is_directory(dir / "levels", ec) || std::filesystem::is_directory(dir / "stages", ec)) {
+            engine::Assets::SetRoot(dir.string());
+            engine::Log::Log("assets: " + dir.string());
             return;
         }
     }
-    engine::Assets::SetRoot(DD_ASSET_DIR);
+    std::string list;
+    for (const auto& dir : tried) list += (list.empty() ? "" : ", ") + dir.string();
+    engine::Log::Error("No asset directory found (tried " + list + "); the game starts without courses. Use --assets DIR.");
+    engine::Assets::SetRoot(tried.back().string());
 }
 
 void BuildMainScene(engine::Scene& scene, const engine::AppOptions* options) {
