@@ -6,6 +6,7 @@
 #include "game/progression/GameManager.h"
 #include "game/progression/SeasonManager.h"
 #include "game/race/GamePlayManager.h"
+#include "game/ui/SoundButton.h"
 #include "game/ui/TLX_ProgressBarScript.h"
 
 namespace {
@@ -193,6 +194,8 @@ TLX_MainMenuUi* BuildMainMenu(engine::Scene&, engine::Transform& canvas, const S
     field->gameObject()->GetComponent<RectTransform>()->SetPoint({0, 1}, {44, -50}, {600, 130});
     field->characterLimit = kNicknameLimit;
     menu->nickNameInputField = field;
+
+    BuildSoundButton(controls->transform());
 
     // The season: the bar and, in its place when a bonus level is next, the bonus title.
     RectTransform* season = Object("Season", controls->transform());

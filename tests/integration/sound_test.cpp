@@ -8,6 +8,7 @@
 #include "engine/audio/Audio.h"
 #include "engine/core/Engine.h"
 #include "engine/prefs/PlayerPrefs.h"
+#include "engine/ui/Ui.h"
 #include "game/race/Autopilot.h"
 #include "game/sound/GameSounds.h"
 #include "game/ui/TLX_UiManager.h"
@@ -89,6 +90,38 @@ TEST(GameSoundsTest, TheFirstBeepComesOutSampleForSampleAndTheMusicStopsForTheRa
     EXPECT_EQ(same, beep->samples.size());
     const float after = Peak(std::vector<float>(out.begin() + static_cast<long>(at + beep->samples.size()), out.begin() + static_cast<long>(at + beep->samples.size() + 10)));
     EXPECT_EQ(after, 0.0f);
+}
+
+TEST(GameSoundsTest, TheMenusSoundButtonSwitchesAndSavesTheSetting) {
+    GameHarness game;
+    game.BootToInitialized();
+    game.Seconds(0.5f);
+    engine::GameObject* go = game.scene().Find("SoundButton");
+    ASSERT_NE(go, nullptr);
+    auto* label = go->GetComponentInChildren<engine::Text>(true);
+    EXPECT_EQ(label->text, "SOUND ON");
+    EXPECT_EQ(Audio::playingVoices(), 1);  // the menu's music
+    game.Tap(*go->GetComponent<engine::RectTransform>());
+    EXPECT_EQ(engine::PlayerPrefs::GetInt("sfxindex", 0), 1);
+    EXPECT_EQ(Audio::playingVoices(), 0);
+    game.Frames(1);
+    EXPECT_EQ(label->text, "SOUND OFF");
+    EXPECT_FALSE(GameSounds::Play("coin"));
+    game.Tap(*go->GetComponent<engine::RectTransform>());
+    EXPECT_EQ(engine::PlayerPrefs::GetInt("sfxindex", 1), 0);
+    game.Frames(1);
+    EXPECT_EQ(label->text, "SOUND ON");
+    EXPECT_EQ(Audio::playingVoices(), 1);  // the music again
+    // The choice outlives the run.
+    game.Tap(*go->GetComponent<engine::RectTransform>());
+    game.Shutdown();
+    GameHarness::Options o;
+    o.dataDir = game.dataDir();
+    GameHarness again(o);
+    again.BootToInitialized();
+    again.Seconds(0.5f);
+    EXPECT_FALSE(GameSounds::SoundOn());
+    EXPECT_EQ(Audio::playingVoices(), 0);
 }
 
 }  // namespace
