@@ -6,6 +6,7 @@
 #include "engine/render/Texture.h"
 #include "engine/ui/TextPicture.h"
 #include "engine/ui/Ui.h"
+#include "game/race/GamePlayManager.h"
 #include "game/race/PlayerController.h"
 #include "game/race/TLX_CharacterBase.h"
 
@@ -28,7 +29,9 @@ void PlayerMarker::LateUpdate() {
     engine::GameObject* a = arrow.get();
     if (!a) return;
     const PlayerController* player = PlayerController::Instance.get();
-    const engine::Camera* camera = engine::Camera::main();
+    // The race camera itself: looking the main camera up walks the scene every frame.
+    const GamePlayManager* race = GamePlayManager::Instance.get();
+    const engine::Camera* camera = race ? race->gameCamera.get() : nullptr;
     bool show = player && camera && player->_visible && !player->IsLevelCompleted;
     if (show) {
         const engine::Vector3 vp = camera->WorldToViewportPoint(HeadOf(*player));
