@@ -161,6 +161,12 @@ void Audio::Update(float seconds) {
         count = std::min(count, kSampleRate);
     }
     if (count <= 0) return;
+    if (!s.device && !s.keep) {
+        // Nobody hears the dummy device: the voices move on, nothing is summed.
+        s.mixer.Advance(count);
+        s.dummyMixed += count;
+        return;
+    }
     if (s.scratch.size() < static_cast<std::size_t>(count)) s.scratch.resize(static_cast<std::size_t>(count));
     s.mixer.Mix(s.scratch.data(), count);
     if (s.device) {

@@ -41,8 +41,9 @@ public:
     static int playingVoices();
     static void SetMasterVolume(float volume);
 
-    // One frame of `seconds`: the dummy device mixes exactly that long; the real one tops its
-    // queue up to the lead. Nothing moves while paused.
+    // One frame of `seconds`: the dummy device moves the voices on exactly that long (summing
+    // them only while its output is kept); the real one tops its queue up to the lead. Nothing
+    // moves while paused.
     static void Update(float seconds);
     // The app pauses the sound while the game is paused (minimised, unfocused).
     static void SetPaused(bool paused);

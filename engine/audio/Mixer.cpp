@@ -79,4 +79,20 @@ void Mixer::Mix(float* out, int count) {
     for (std::size_t i = 0; i < n; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
 }
 
+void Mixer::Advance(int count) {
+    if (count <= 0) return;
+    const auto n = static_cast<std::size_t>(count);
+    for (Voice& v : voices_) {
+        if (!v.sound) continue;
+        const std::size_t length = v.sound->samples.size();
+        if (v.loop) {
+            v.position = (v.position + n) % length;
+        } else if (v.position + n >= length) {
+            v = Voice{};
+        } else {
+            v.position += n;
+        }
+    }
+}
+
 }  // namespace engine

@@ -30,6 +30,9 @@ public:
     // Overwrites `count` samples with the sum of the voices and moves them on; the sum is
     // clamped to -1..1.
     void Mix(float* out, int count);
+    // Moves the voices on by `count` samples as Mix would, without summing them (a device that
+    // throws the sound away).
+    void Advance(int count);
 
     float masterVolume = 1.0f;
 

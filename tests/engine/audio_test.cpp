@@ -124,6 +124,29 @@ TEST(Mixer, LoopsWrapClampAndStop) {
     m.Stop(VoiceHandle{});
 }
 
+TEST(Mixer, AdvanceMovesVoicesAsMixWould) {
+    Mixer mixed, advanced;
+    Sound ramp;
+    for (int i = 0; i < 10; ++i) ramp.samples.push_back(0.01f * static_cast<float>(i + 1));
+    const Sound shot = Constant("shot", 0.1f, 25);
+    const VoiceHandle a = mixed.Play(&ramp, 1, true), b = advanced.Play(&ramp, 1, true);
+    const VoiceHandle sa = mixed.Play(&shot), sb = advanced.Play(&shot);
+    std::vector<float> out(23);
+    mixed.Mix(out.data(), 23);
+    advanced.Advance(23);
+    EXPECT_TRUE(advanced.IsPlaying(sb));
+    mixed.Mix(out.data(), 2);
+    advanced.Advance(2);  // the one-shot ends on its last sample either way
+    EXPECT_EQ(mixed.IsPlaying(sa), advanced.IsPlaying(sb));
+    EXPECT_FALSE(advanced.IsPlaying(sb));
+    // The loops stand at the same sample: their next output matches.
+    std::vector<float> x(3), y(3);
+    mixed.Mix(x.data(), 3);
+    advanced.Mix(y.data(), 3);
+    EXPECT_EQ(x, y);
+    EXPECT_TRUE(mixed.IsPlaying(a) && advanced.IsPlaying(b));
+}
+
 TEST(Mixer, FullVoicesGiveTheOldestOneShotAwayButKeepLoops) {
     Mixer m;
     const Sound s = Constant("s", 0.01f, 1000);
