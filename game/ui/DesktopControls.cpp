@@ -114,7 +114,7 @@ DesktopControls* BuildDesktopControls(engine::Scene& scene) {
     engine::Text* title = UiFactory::Label(box->transform(), "QUIT DASH DERBY?", 76);
     title->outline = true;
     title->outlineColor = engine::UiTheme::outline;
-    title->rectTransform()->SetPoint({0.5f, 1.0f}, {0, -130}, {800, 120});
+    title->rectTransform()->SetPoint({0.5f, 1.0f}, {0, -80}, {800, 120});
     engine::Button* stay = UiFactory::PrimaryButton(box->transform(), "KEEP PLAYING", {600, engine::UiTheme::buttonHeight});
     stay->gameObject()->name = "KeepPlayingButton";
     stay->gameObject()->GetComponent<engine::RectTransform>()->anchoredPosition = {0, -20};
