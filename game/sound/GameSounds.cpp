@@ -217,8 +217,10 @@ void GameSounds::FollowMenuMusic() {
 void GameSounds::FollowPlayer() {
     PlayerController* player = PlayerController::Instance.get();
     if (!player) return;
+    // Hearts go only in a race; outside one the count is topped up and clamped.
     const int health = GameManager::health;
-    if (health < lastHealth_ && health >= 0) Play("heart", 0.8f);
+    const GamePlayManager* race = GamePlayManager::Instance.get();
+    if (race && race->isGameStarted && health < lastHealth_ && health >= 0) Play("heart", 0.8f);
     lastHealth_ = health;
 
     const bool active = player->IsActive;

@@ -10,6 +10,8 @@
 #include "engine/prefs/PlayerPrefs.h"
 #include "engine/ui/Ui.h"
 #include "game/race/Autopilot.h"
+#include "game/race/GamePlayManager.h"
+#include "game/race/PlayerController.h"
 #include "game/sound/GameSounds.h"
 #include "game/ui/TLX_UiManager.h"
 #include "integration/GameHarness.h"
@@ -122,6 +124,26 @@ TEST(GameSoundsTest, TheMenusSoundButtonSwitchesAndSavesTheSetting) {
     again.Seconds(0.5f);
     EXPECT_FALSE(GameSounds::SoundOn());
     EXPECT_EQ(Audio::playingVoices(), 0);
+}
+
+TEST(GameSoundsTest, APushIsAHitALooseFallIsAFallAndEachCostsAHeart) {
+    GameHarness game;
+    game.BootToInitialized();
+    GamePlayManager::Instance->StartSearching(false);
+    ASSERT_TRUE(game.RunUntil([] { return GamePlayManager::Instance->isGameStarted; }, 15.0f));
+    EXPECT_EQ(Played("heart"), 0);  // the count topped up at start is no heart lost
+    PlayerController* player = PlayerController::Instance.get();
+    player->Fail({0, 1, 8});
+    game.Frames(1);
+    EXPECT_EQ(Played("hit"), 1);
+    EXPECT_EQ(Played("fall"), 0);
+    EXPECT_EQ(Played("heart"), 1);
+    ASSERT_TRUE(game.RunUntil([&] { return player->IsActive; }, 5.0f));
+    player->Fail(engine::Vector3::down() * 0.01f);  // the road gave way
+    game.Frames(1);
+    EXPECT_EQ(Played("fall"), 1);
+    EXPECT_EQ(Played("hit"), 1);
+    EXPECT_EQ(Played("heart"), 2);
 }
 
 }  // namespace
