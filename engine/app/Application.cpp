@@ -12,6 +12,7 @@
 #include <utility>
 #include <unistd.h>
 
+#include "engine/audio/Audio.h"
 #include "engine/core/Assets.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
@@ -89,6 +90,8 @@ std::string UsageText(const std::vector<GameFlag>& gameFlags) {
            "  --assets DIR        where the game's data files are\n"
            "  --record FILE       write a replay of the run to FILE when it ends\n"
            "  --replay FILE       play FILE's run again frame for frame (any mode; saved data untouched)\n"
+           "  --msaa N            anti-aliasing samples per pixel in the window: 0 (off), 2, 4 (default) or 8\n"
+           "  --fullscreen        start in full screen (F11 toggles it)\n"
            "  --help              this text\n" +
            game;
 }
@@ -143,6 +146,14 @@ std::optional<std::string> ParseArgs(const std::vector<std::string>& args, AppOp
             auto v = value("--replay");
             if (!v || v->empty()) return "--replay needs a file name";
             o.replayFile = *v;
+        } else if (a == "--msaa") {
+            auto v = value("--msaa");
+            long n = 0;
+            if (!v || !ParseLong(*v, n) || (n != 0 && n != 2 && n != 4 && n != 8))
+                return "--msaa needs 0, 2, 4 or 8 samples";
+            o.msaa = static_cast<int>(n);
+        } else if (a == "--fullscreen") {
+            o.fullscreen = true;
         } else if (a == "--assets") {
             auto v = value("--assets");
             if (!v || v->empty()) return "--assets needs a directory";
@@ -213,6 +224,8 @@ bool Application::Boot(const SceneBuilder& build) {
         Log::CloseFile();
         return false;
     }
+    // Pictures and tests are unattended: only a window plays through the speakers.
+    Audio::Open(!options_.headless && !options_.offscreen);
     PlayerPrefs::ResetForBoot();
     PlayerPrefs::Open(dataDir_);
     AppSettings::dataDir = dataDir_;
@@ -221,12 +234,19 @@ bool Application::Boot(const SceneBuilder& build) {
         Replay::StartPlayback(*options_.replay);
     else if (!options_.recordFile.empty() || (!options_.headless && !options_.offscreen))
         Replay::StartRecording(seed, options_.contentVersion);
+    unfocused_ = minimized_ = false;
+    fullscreen_ = false;
+    if (options_.fullscreen) fullscreen_ = !window_ || window_->SetFullscreen(true);
 
     scene_ = std::make_unique<Scene>();
     Scene::SetCurrent(scene_.get());
     scene_->hooks.pollInput += [this] {
-        if (window_ && !window_->PollEvents()) Quit(0);
-        EventQueue::BeginFrame();
+        if (resumedWithEvents_) {
+            resumedWithEvents_ = false;  // the events that woke the app are this frame's
+        } else {
+            if (window_ && !window_->PollEvents()) Quit(0);
+            EventQueue::BeginFrame();
+        }
         Replay::TakeEvents();
         services::Completions::Drain();
     };
@@ -258,7 +278,8 @@ bool Application::OpenDisplay() {
         Log::Error(error);
         return false;
     }
-    renderer_ = Renderer::CreateGL(&error);
+    // Offscreen pictures keep the default so they read back the same on every run.
+    renderer_ = Renderer::CreateGL(&error, options_.offscreen ? 4 : options_.msaa);
     if (!renderer_) {
         Log::Error("cannot start the renderer: " + error);
         window_.reset();
@@ -291,10 +312,43 @@ void Application::Step() { Step(options_.fixedFrameTime); }
 
 void Application::Step(float seconds) {
     if (!scene_) return;
+    if (paused()) {
+        // Only the window's events move while paused: its return, or a quit.
+        if (window_ && !window_->PollEvents()) Quit(0);
+        EventQueue::BeginFrame();
+        ReadWindowEvents();
+        if (paused()) return;
+        // The game sees the return (the app-open ad waits for it), so the frame keeps them.
+        resumedWithEvents_ = true;
+    }
     seconds = Replay::BeginFrame(seconds);
     scene_->Frame(seconds);
     ++framesRun_;
     secondsRun_ += seconds;
+    Audio::Update(seconds);  // the frame that ran sounds, also when it sent the window away
+    ReadWindowEvents();
+}
+
+void Application::ReadWindowEvents() {
+    const bool wasPaused = paused();
+    for (const PlatformEvent& e : EventQueue::Current()) {
+        switch (e.type) {
+            case PlatformEventType::FocusLost: unfocused_ = true; break;
+            case PlatformEventType::FocusGained: unfocused_ = false; break;
+            case PlatformEventType::Minimized: minimized_ = true; break;
+            case PlatformEventType::Restored: minimized_ = false; break;
+            case PlatformEventType::KeyDown:
+                if (e.key == EventQueue::kKeyF11 && !e.repeat) {
+                    if (!window_ || window_->SetFullscreen(!fullscreen_)) fullscreen_ = !fullscreen_;
+                }
+                break;
+            default: break;
+        }
+    }
+    if (paused() != wasPaused) {
+        Audio::SetPaused(paused());
+        Log::Log(paused() ? "paused: the window is in the background" : "resumed");
+    }
 }
 
 bool Application::LimitReached() const {
@@ -388,6 +442,7 @@ void Application::Shutdown() {
     scene_.reset();
     renderer_.reset();
     window_.reset();
+    Audio::Close();
     // Teardown hooks may have saved something.
     PlayerPrefs::Close();
     Log::CloseFile();

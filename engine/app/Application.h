@@ -34,6 +34,8 @@ struct AppOptions {
     std::string replayFile;  // --replay: the run plays this replay (loaded into `replay`)
     std::shared_ptr<const ReplayData> replay;
     std::string contentVersion;  // the game data's version, written into replays
+    int msaa = 4;                         // samples per pixel of the 3D picture (0: none)
+    bool fullscreen = false;              // start in full screen (F11 toggles)
     bool help = false;
     // Flags the game itself understands, by name: the value given, or "" for a switch.
     std::map<std::string, std::string> game;
@@ -86,6 +88,11 @@ public:
     const AppOptions& options() const { return options_; }
     const std::string& dataDir() const { return dataDir_; }
     long framesRun() const { return framesRun_; }
+    // While the window is minimised or unfocused the scene stands still and the sound pauses,
+    // as a phone app does in the background; its return resumes both.
+    bool paused() const { return unfocused_ || minimized_; }
+    // Full screen as F11 last left it (headless runs keep only the state).
+    bool fullscreen() const { return fullscreen_; }
     double secondsRun() const { return secondsRun_; }
 
     static std::string DefaultDataDir();
@@ -94,6 +101,8 @@ private:
     bool LimitReached() const;
     bool OpenDisplay();
     void RenderFrame();
+    // Focus, minimise and F11 from the frame's platform events.
+    void ReadWindowEvents();
 
     AppOptions options_;
     std::unique_ptr<Window> window_;
@@ -106,6 +115,10 @@ private:
     bool quit_ = false;
     int exitCode_ = 0;
     bool booted_ = false;
+    bool unfocused_ = false;
+    bool minimized_ = false;
+    bool resumedWithEvents_ = false;
+    bool fullscreen_ = false;
 };
 
 }  // namespace engine

@@ -223,8 +223,15 @@ void Input::ProcessFrame() {
             case PlatformEventType::Quit:
                 s.cancel = true;
                 break;
-            case PlatformEventType::FocusGained:
             case PlatformEventType::FocusLost:
+            case PlatformEventType::Minimized:
+                // Releases would go to another window: nothing stays held.
+                s.cancel = true;
+                for (bool& held : s.mouseHeld) held = false;
+                s.held.clear();
+                break;
+            case PlatformEventType::FocusGained:
+            case PlatformEventType::Restored:
                 break;
         }
     }

@@ -15,8 +15,12 @@ enum class PlatformEventType {
     KeyUp,
     TextInput,
     WindowResized,
-    FocusGained,  // the app came to the foreground
+    // The window got or lost the keyboard focus (the app came to the foreground or left it), was
+    // minimised or came back from it.
+    FocusGained,
     FocusLost,
+    Minimized,
+    Restored,
 };
 
 struct PlatformEvent {
@@ -49,6 +53,7 @@ class EventQueue {
     static constexpr int kKeyEscape = 27;
     static constexpr int kKeyReturn = '\r';
     static constexpr int kKeyBackspace = '\b';
+    static constexpr int kKeyF11 = (1 << 30) | 68;  // SDL's code for F11
 };
 
 }  // namespace engine

@@ -196,18 +196,18 @@ bool Window::PollEvents() {
                 out.text = e.text.text;
                 break;
             case SDL_WINDOWEVENT:
-                if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
-                    out.type = PlatformEventType::FocusGained;
-                    break;
+                switch (e.window.event) {
+                    case SDL_WINDOWEVENT_SIZE_CHANGED:
+                        out.type = PlatformEventType::WindowResized;
+                        out.x = e.window.data1;
+                        out.y = e.window.data2;
+                        break;
+                    case SDL_WINDOWEVENT_FOCUS_LOST: out.type = PlatformEventType::FocusLost; break;
+                    case SDL_WINDOWEVENT_FOCUS_GAINED: out.type = PlatformEventType::FocusGained; break;
+                    case SDL_WINDOWEVENT_MINIMIZED: out.type = PlatformEventType::Minimized; break;
+                    case SDL_WINDOWEVENT_RESTORED: out.type = PlatformEventType::Restored; break;
+                    default: continue;
                 }
-                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-                    out.type = PlatformEventType::FocusLost;
-                    break;
-                }
-                if (e.window.event != SDL_WINDOWEVENT_SIZE_CHANGED) continue;
-                out.type = PlatformEventType::WindowResized;
-                out.x = e.window.data1;
-                out.y = e.window.data2;
                 break;
             default:
                 continue;
@@ -231,6 +231,19 @@ int Window::height() const {
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(impl_->window, &w, &h);
     return h;
+}
+
+bool Window::SetFullscreen(bool on) {
+    if (mode_ != WindowMode::Window) return false;
+    if (SDL_SetWindowFullscreen(impl_->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        Log::Warning(std::string("full screen unavailable: ") + SDL_GetError());
+        return false;
+    }
+    return true;
+}
+
+bool Window::fullscreen() const {
+    return (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
 }
 
 bool Window::OpenURL(const std::string& address) { return SDL_OpenURL(address.c_str()) == 0; }

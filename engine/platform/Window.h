@@ -36,6 +36,9 @@ class Window {
     // "OpenGL 3.3 core" or "OpenGL ES 3.0", plus the driver's version and renderer strings.
     const std::string& glDescription() const { return glDescription_; }
     bool quitRequested() const { return quit_; }
+    // Full screen at the desktop's size, or back to the window; false where that cannot be.
+    bool SetFullscreen(bool on);
+    bool fullscreen() const;
     // Hands an address to the desktop's opener; false when it refused.
     static bool OpenURL(const std::string& address);
 

@@ -122,6 +122,7 @@ void NormalMatrix(const Matrix4x4& m, float out[9]) {
 class GLBackend final : public RenderBackend {
   public:
     bool Init(std::string* error);
+    int wantedSamples = 4;  // anti-aliasing asked for; the driver's limit caps it
     ~GLBackend() override;
 
     bool drawsPixels() const override { return true; }
@@ -306,7 +307,7 @@ bool GLBackend::Init(std::string* error) {
 
     GLint maxSamples = 0;
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
-    samples_ = std::min(4, static_cast<int>(maxSamples));
+    samples_ = std::min(wantedSamples, static_cast<int>(maxSamples));
     if (samples_ < 2) samples_ = 0;
 
     glFrontFace(GL_CW);  // left-handed world: front faces wind clockwise on screen
@@ -791,8 +792,9 @@ unsigned int RenderTextureName(const RenderTexture& target) {
 }
 }  // namespace gl
 
-std::unique_ptr<RenderBackend> CreateGLBackend(std::string* error) {
+std::unique_ptr<RenderBackend> CreateGLBackend(std::string* error, int samples) {
     auto backend = std::make_unique<GLBackend>();
+    backend->wantedSamples = samples;
     if (!backend->Init(error)) return nullptr;
     return backend;
 }

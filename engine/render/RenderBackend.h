@@ -79,7 +79,7 @@ class RenderBackend {
 };
 
 // Needs the window's GL context current on this thread. Null with the reason in error.
-std::unique_ptr<RenderBackend> CreateGLBackend(std::string* error);
+std::unique_ptr<RenderBackend> CreateGLBackend(std::string* error, int samples = 4);
 std::unique_ptr<RenderBackend> CreateDummyBackend();
 
 }  // namespace engine

@@ -56,8 +56,8 @@ std::unique_ptr<Renderer> Renderer::CreateDummy() {
     return std::unique_ptr<Renderer>(new Renderer(CreateDummyBackend()));
 }
 
-std::unique_ptr<Renderer> Renderer::CreateGL(std::string* error) {
-    auto backend = CreateGLBackend(error);
+std::unique_ptr<Renderer> Renderer::CreateGL(std::string* error, int samples) {
+    auto backend = CreateGLBackend(error, samples);
     if (!backend) return nullptr;
     return std::unique_ptr<Renderer>(new Renderer(std::move(backend)));
 }

@@ -31,7 +31,8 @@ class Renderer {
     // Headless: nothing is drawn; the scene's components live on as ever.
     static std::unique_ptr<Renderer> CreateDummy();
     // Needs the window's GL context current. Null with the reason in error.
-    static std::unique_ptr<Renderer> CreateGL(std::string* error);
+    // `samples`: multisampled anti-aliasing of the 3D picture (0 none; capped by the driver).
+    static std::unique_ptr<Renderer> CreateGL(std::string* error, int samples = 4);
     // Any backend: tools and benchmarks that want the gathering without a GPU.
     static std::unique_ptr<Renderer> CreateWith(std::unique_ptr<RenderBackend> backend);
     ~Renderer();

@@ -101,6 +101,8 @@ void GamePlayManager::InitializeLevel(int stageIndex, LevelRef levelData) {
     for (auto* point : scene().FindObjectsOfType<ObstacleTransparencyCheckPoint>(true)) point->MakeObstacleTransparent(false);
     isGameStarted = false;
     _isLevelInitialized = true;
+    // The racers reach their starts at the end of this frame; the camera follows them there.
+    snapCameraFrames = 2;
     onLevelInitialized.Raise(builder ? builder->CurrentLevel : levelData);
 }
 
@@ -218,7 +220,7 @@ void GamePlayManager::SetupLeaderBar() {
     if (!bar) return;
     engine::Color colors[3] = {engine::Color::white(), engine::Color::white(), engine::Color::white()};
     for (std::size_t i = 0; i < 3 && i < _activeActors.size(); ++i)
-        if (_activeActors[i]) colors[i] = _activeActors[i]->playerData.skinColor;
+        if (_activeActors[i]) colors[i] = GameUI::ShirtColor(_activeActors[i]->playerData);
     bar->SetSlidersForStart(_activeActors.size() > 2, colors[0], colors[1], colors[2]);
 }
 
@@ -379,7 +381,10 @@ void GamePlayManager::UpdateCameraData(bool isBonusLevel) {
     // The crowd's finale is on the final stage: the camera goes with it there.
     if (stage->finalStage && !player->IsLevelCompleted && !isBonusLevel) return;
     const engine::Transform& followed = isBonusLevel ? stage->transform() : player->transform();
-    const float dt = engine::Time::deltaTime();
+    const bool snap = snapCameraFrames > 0;
+    if (snap) --snapCameraFrames;
+    // A glide of 1/5 s or more lands at once: a snap moves the whole way.
+    const float dt = snap ? 1.0f : engine::Time::deltaTime();
     const TLX_CameraData& data = stage->cameraData;
     using engine::Vector3;
     using engine::Quaternion;

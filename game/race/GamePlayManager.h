@@ -42,6 +42,9 @@ public:
     float scorePerUnit = 5.0f;
     bool isGameStarted = false;
     bool _isLevelInitialized = false;
+    // Frames left in which the camera jumps to its place instead of gliding there: a new
+    // level must not open on the last course's finish.
+    int snapCameraFrames = 0;
     // The stage templates: start, finish, obstacles, fun and bonus stages.
     StageLibrary stageLibrary;
 

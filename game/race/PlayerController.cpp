@@ -15,6 +15,7 @@
 #include "game/services/FirebaseManager.h"
 #include "game/store/TLX_StoreManager.h"
 #include "game/tools/ColliderListener.h"
+#include "game/sound/GameSounds.h"
 
 namespace {
 const bool kReset = engine::StaticResets::Register([] { PlayerController::Instance.reset(); });
@@ -117,6 +118,7 @@ void PlayerController::SetLevelComShown(bool on) {
 
 void PlayerController::Fail(const engine::Vector3& force) {
     if (!IsActive) return;
+    GameSounds::PlayerFailed(force);
     ++cntyou;
     if (cntyou == kReviveFail) {
         SetLevelComShown(true);

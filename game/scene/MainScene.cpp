@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <vector>
 #include <unistd.h>
 
 #include "engine/core/Engine.h"
@@ -25,7 +26,9 @@
 #include "game/scene/World.h"
 #include "game/services/ServiceSetup.h"
 #include "game/store/Themes.h"
+#include "game/sound/GameSounds.h"
 #include "game/tools/TextParse.h"
+#include "game/ui/DesktopControls.h"
 #include "game/ui/Screens.h"
 #include "game/ui/TLX_LoadingPanel.h"
 #include "game/ui/TLX_SettingsPanel.h"
@@ -33,19 +36,47 @@
 
 namespace GameScene {
 
-std::string DefaultAssetRoot() {
+namespace {
+// Beside the binary (a build tree or an unpacked folder), where an install puts them, then the
+// source tree this binary was built from.
+std::vector<std::filesystem::path> AssetRootsToTry() {
+    std::vector<std::filesystem::path> tried;
     std::error_code ec;
     const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (!ec) {
-        const auto besideBinary = exe.parent_path() / "assets";
-        if (std::filesystem::is_directory(besideBinary / "levels", ec)) return besideBinary.string();
+        tried.push_back(exe.parent_path() / "assets");
+        tried.push_back(exe.parent_path().parent_path() / "share" / "dashderby" / "assets");
     }
+    tried.emplace_back(DD_ASSET_DIR);
+    return tried;
+}
+
+bool LooksLikeAssets(const std::filesystem::path& dir) {
+    std::error_code ec;
+    return std::filesystem::is_directory(dir / "levels", ec) || std::filesystem::is_directory(dir / "stages", ec);
+}
+}  // namespace
+
+std::string DefaultAssetRoot() {
+    for (const auto& dir : AssetRootsToTry())
+        if (LooksLikeAssets(dir)) return dir.string();
     return DD_ASSET_DIR;
 }
 
 void UseDefaultAssetRoot() {
     if (engine::Assets::HasRoot()) return;
-    engine::Assets::SetRoot(DefaultAssetRoot());
+    const std::vector<std::filesystem::path> tried = AssetRootsToTry();
+    for (const auto& dir : tried) {
+        if (LooksLikeAssets(dir)) {
+            engine::Assets::SetRoot(dir.string());
+            engine::Log::Log("assets: " + dir.string());
+            return;
+        }
+    }
+    std::string list;
+    for (const auto& dir : tried) list += (list.empty() ? "" : ", ") + dir.string();
+    engine::Log::Error("No asset directory found (tried " + list + "); the game starts without courses. Use --assets DIR.");
+    engine::Assets::SetRoot(tried.back().string());
 }
 
 void BuildMainScene(engine::Scene& scene, const engine::AppOptions* options) {
@@ -55,6 +86,7 @@ void BuildMainScene(engine::Scene& scene, const engine::AppOptions* options) {
     engine::GameObject* managers = scene.CreateGameObject("Managers");
     scene.CreateGameObject("CoroutineHandler", &managers->transform())->AddComponent<TLX_BasicCoroutineHandler>();
     scene.CreateGameObject("FirebaseController", &managers->transform())->AddComponent<TLX_FirebaseController>();
+    scene.CreateGameObject("GameSounds", &managers->transform())->AddComponent<GameSounds>();
 
     engine::GameObject* ui = scene.CreateGameObject("UI");
     engine::GameObject* city2 = scene.CreateGameObject("City2");
@@ -104,6 +136,7 @@ void BuildMainScene(engine::Scene& scene, const engine::AppOptions* options) {
         GameUI::BuildLoadingPanel(scene);
         Puzzle::BuildPuzzleAndPilot(scene, *gm, *city2, options);
         if (options && options->Has("--settings")) GameUI::OpenSettingsAtStart(scene);
+        GameUI::BuildDesktopControls(scene);
         if (options && options->Has("--race-view")) {
             const std::string text = options->Get("--race-view");
             const auto at = text.find('@');

@@ -11,6 +11,8 @@ class LeaderBarManager : public engine::Component {
 public:
     engine::Ref<engine::Slider> playerSlider, aiSlider1, aiSlider2;
     engine::Ref<engine::Image> playerFaceImage, aiFaceImage1, aiFaceImage2;
+    // Each row's fill, tinted with its face so bar, marker and shirt agree.
+    engine::Ref<engine::Image> fillImages[3];
 
     static inline engine::Ref<LeaderBarManager> Instance;
 
@@ -23,8 +25,15 @@ public:
     void OnDestroy() override;
 };
 
+struct PlayerData;
+
 namespace GameUI {
-// Three rows, a face and a progress track each, on a soft panel under `parent` (the race HUD,
-// which shows and hides it); none of it takes the pointer.
+// Three thin rows on a soft panel under `parent` (the race HUD, which shows and hides it and
+// places it in its top band, clear of the road ahead): a track each whose tip is the racer's
+// face in its shirt colour; the player's face is larger and ringed in white. None of it takes
+// the pointer.
 LeaderBarManager* BuildLeaderBar(engine::Transform& parent);
+// The colour a racer's shirt reads as from afar: its texture's mean colour, made a little
+// brighter; the racer's own colour without a texture.
+engine::Color ShirtColor(const PlayerData& data);
 }  // namespace GameUI

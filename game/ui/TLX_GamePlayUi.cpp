@@ -12,8 +12,10 @@
 #include "game/race/GamePlayManager.h"
 #include "game/race/PlayerController.h"
 #include "game/race/PlayerControllerInputSystem.h"
+#include "game/sound/GameSounds.h"
 #include "game/tools/TLX_BasicCoroutineHandler.h"
 #include "game/ui/LeaderBarManager.h"
+#include "game/ui/PlayerMarker.h"
 #include "game/ui/TLX_UiManager.h"
 
 void TLX_GamePlayUi::Show(bool show) {
@@ -101,11 +103,13 @@ engine::Routine TLX_GamePlayUi::CountDown() {
     const float delay = bonus ? kBonusCountDownDelay : kCountDownDelay;
     // A copy: the list may be changed while this runs.
     const std::vector<std::shared_ptr<engine::Texture>> pictures = countDownSprites;
-    for (const auto& picture : pictures) {
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        const auto& picture = pictures[i];
         int step = 0;
         if (id == newestCountDown_) {
             step = ++countDownStep_;
             PresentPicture(picture, step, delay);
+            GameSounds::CountDownStep(static_cast<int>(i), static_cast<int>(pictures.size()));
         }
         co_await engine::WaitSeconds(delay);
         // The wait may end in the frame before the update's last call: the picture ends full grown.
@@ -270,7 +274,9 @@ TLX_GamePlayUi* BuildGamePlayUi(engine::Scene& scene, engine::Transform& canvas,
     BuildStatusRow(*ui, top->transform());
 
     LeaderBarManager* leader = BuildLeaderBar(root);
-    if (auto* rt = leader->GetComponent<RectTransform>()) rt->SetPoint({0.5f, 1}, {0, -330}, rt->sizeDelta);
+    // In the top band between the hearts and the score, never over the road ahead.
+    if (auto* rt = leader->GetComponent<RectTransform>()) rt->SetPoint({0.5f, 1}, {32, -230 + rt->sizeDelta.y / 2}, rt->sizeDelta);
+    BuildPlayerMarker(root);
     ui->leaderboardGo = leader->gameObject();
 
     Text* hint = OutlinedLabel(root, "Hold to Run", 104, {0.5f, 0}, {0, 470}, {1000, 160});

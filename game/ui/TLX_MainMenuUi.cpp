@@ -12,6 +12,7 @@
 #include "game/store/StoreUi.h"
 #include "game/store/Theam_Manager.h"
 #include "game/store/TLX_StoreManager.h"
+#include "game/ui/SoundButton.h"
 #include "game/ui/TLX_ProgressBarScript.h"
 
 namespace {
@@ -251,6 +252,8 @@ TLX_MainMenuUi* BuildMainMenu(engine::Scene& scene, engine::Transform& canvas, c
     field->gameObject()->GetComponent<RectTransform>()->SetPoint({0, 1}, {44, -50}, {600, 130});
     field->characterLimit = kNicknameLimit;
     menu->nickNameInputField = field;
+
+    BuildSoundButton(controls->transform());
 
     // The season: the bar and, in its place when a bonus level is next, the bonus title.
     RectTransform* season = Object("Season", controls->transform());

@@ -371,6 +371,10 @@ TEST(RunModes, DrawingFlags) {
         {{"--headless", "--offscreen"}, false, 0},
         {{"--screenshot"}, false, 0},
         {{"--showcase"}, false, 0},
+        {{"--msaa", "8", "--fullscreen"}, true, -1},
+        {{"--msaa", "0"}, true, -1},
+        {{"--msaa", "3"}, false, 0},
+        {{"--msaa"}, false, 0},
     };
     for (const Case& c : cases) {
         AppOptions o;
@@ -381,6 +385,10 @@ TEST(RunModes, DrawingFlags) {
             EXPECT_EQ(o.frames, c.frames);
         }
     }
+    AppOptions o;
+    ASSERT_FALSE(ParseArgs({"--msaa", "8", "--fullscreen"}, o));
+    EXPECT_EQ(o.msaa, 8);
+    EXPECT_TRUE(o.fullscreen);
 }
 
 TEST(RunModes, HeadlessShowcaseKeepsEveryComponentAlive) {
@@ -440,14 +448,14 @@ struct Offscreen {
     std::unique_ptr<Renderer> renderer;
     std::string why;
     int w, h;
-    explicit Offscreen(int width = 128, int height = 128) : w(width), h(height) {
+    explicit Offscreen(int width = 128, int height = 128, int samples = 4) : w(width), h(height) {
         Log::SetStderr(false);
         WindowOptions wo;
         wo.mode = WindowMode::Offscreen;
         wo.width = w;
         wo.height = h;
         window = Window::Create(wo, &why);
-        if (window) renderer = Renderer::CreateGL(&why);
+        if (window) renderer = Renderer::CreateGL(&why, samples);
         Log::SetStderr(true);
     }
     std::vector<Color32> Draw(Scene& scene, int frames = 1) {
@@ -643,6 +651,26 @@ TEST_F(SceneTest, SpriteShowsItsTextureTheRightWayRound) {
     const Vector3 right = cam->WorldToScreenPoint({0.5f, 0, 3}, gl.w, gl.h);
     EXPECT_EQ(gl.At(px, left.x, left.y), Color32(255, 0, 0, 255));
     EXPECT_EQ(gl.At(px, right.x, right.y), Color32(0, 0, 255, 255));
+}
+
+// The anti-aliasing setting: a turned white box on black has blended edge pixels with samples,
+// only the two colours without.
+TEST_F(SceneTest, SamplesSmoothEdgesAndNoneLeaveThemHard) {
+    MakeCamera({0, 0, 0}, {0, 0, 1});
+    MeshRenderer* box = Put(Mesh::Box({1, 1, 1}), Colored("Unlit", Color::white()), {0, 0, 4});
+    box->transform().SetRotation(Quaternion::Euler(0, 0, 20));
+    auto blended = [&](int samples) {
+        Offscreen gl(64, 64, samples);
+        if (!gl.renderer) return -1;
+        int n = 0;
+        for (const Color32& c : gl.Draw(scene))
+            if (c.r > 20 && c.r < 235) ++n;
+        return n;
+    };
+    const int hard = blended(0), smooth = blended(4);
+    if (hard < 0 || smooth < 0) GTEST_SKIP() << "offscreen GL unavailable here";
+    EXPECT_EQ(hard, 0);
+    EXPECT_GT(smooth, 20);
 }
 
 TEST_F(SceneTest, UnknownShaderDrawsLitWithAnError) {

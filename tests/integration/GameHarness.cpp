@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "engine/input/Input.h"
+#include "engine/render/Renderer.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 #include "game/progression/GameManager.h"
@@ -44,7 +45,10 @@ GameHarness::~GameHarness() {
 
 void GameHarness::Boot(const std::function<void()>& beforeFirstFrame) {
     engine::AppOptions o;
-    o.headless = true;
+    o.headless = !options_.offscreen;
+    o.offscreen = options_.offscreen;
+    o.windowWidth = options_.width;
+    o.windowHeight = options_.height;
     o.seed = options_.seed;
     o.dataDir = dataDir_;
     o.assetDir = options_.assetDir;
@@ -54,7 +58,8 @@ void GameHarness::Boot(const std::function<void()>& beforeFirstFrame) {
     app_ = std::make_unique<engine::Application>(o);
     lines_.clear();
     const bool flags = !options_.flags.empty();
-    app_->Boot([this, flags](engine::Scene& scene) { GameScene::BuildMainScene(scene, flags ? &app_->options() : nullptr); });
+    booted_ = app_->Boot([this, flags](engine::Scene& scene) { GameScene::BuildMainScene(scene, flags ? &app_->options() : nullptr); });
+    if (!booted_) return;
     if (beforeFirstFrame) beforeFirstFrame();
 }
 
@@ -102,6 +107,10 @@ void GameHarness::Tap(const engine::RectTransform& target) {
     Frames(1);
     ReleasePointer(x, y);
     Frames(1);
+}
+
+bool GameHarness::Picture(std::vector<engine::Color32>& pixels, int& width, int& height) {
+    return app_ && app_->renderer() && app_->renderer()->ReadPixels(pixels, width, height);
 }
 
 bool GameHarness::Logged(engine::LogLevel level, const std::string& text) const {

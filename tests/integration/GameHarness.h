@@ -10,6 +10,7 @@
 
 #include "engine/app/Application.h"
 #include "engine/core/Log.h"
+#include "engine/math/Color.h"
 
 namespace engine {
 class RectTransform;
@@ -45,6 +46,11 @@ public:
         // Game flags as on the command line ("--referrer" -> "x"). Empty: a scripted run
         // (no ad fills, no daily popup, no remote configuration).
         std::map<std::string, std::string> flags;
+        // Real GL drawing without a display, at this size (picture tests); Boot reports
+        // whether GL was there through booted().
+        bool offscreen = false;
+        int width = 270;
+        int height = 480;
     };
     GameHarness();
     explicit GameHarness(Options options);
@@ -73,6 +79,9 @@ public:
     void Tap(const engine::RectTransform& target);
 
     engine::Application& app() { return *app_; }
+    bool booted() const { return booted_; }
+    // The last drawn frame (offscreen), rows from the top.
+    bool Picture(std::vector<engine::Color32>& pixels, int& width, int& height);
     engine::Scene& scene() { return app_->scene(); }
     const std::string& dataDir() const { return dataDir_; }
 
@@ -87,6 +96,7 @@ private:
     std::unique_ptr<engine::Application> app_;
     std::vector<LogLine> lines_;
     int sink_ = 0;
+    bool booted_ = false;
 };
 
 }  // namespace testing_support
