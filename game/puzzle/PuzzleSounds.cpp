@@ -1,6 +1,7 @@
 #include "game/puzzle/PuzzleSounds.h"
 
 #include "engine/core/Engine.h"
+#include "game/sound/GameSounds.h"
 
 namespace Puzzle {
 
@@ -13,11 +14,13 @@ const bool kReset = engine::StaticResets::Register([] { g_wins = g_losses = 0; }
 void PuzzleSounds::Win() {
     ++g_wins;
     engine::Log::Log("PuzzleSounds: level completed");
+    GameSounds::Play("win");
 }
 
 void PuzzleSounds::Lose() {
     ++g_losses;
     engine::Log::Log("PuzzleSounds: level failed");
+    GameSounds::Play("lose");
 }
 
 int PuzzleSounds::winCount() { return g_wins; }

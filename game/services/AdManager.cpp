@@ -25,6 +25,7 @@ const std::vector<std::string> kPlacements = {
     "Daily_reaward_two_x", // the daily popup's double reward
     "PlayNewBounsLevel",   // the mini-game's next level
     "RetryBounsLevel",     // the mini-game's retry
+    "SpinnerCoins",        // the unlock spinner's 500 coins, paid only for a video watched to its end
 };
 
 constexpr int kFreeCoins = 75;

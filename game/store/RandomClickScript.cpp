@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "game/services/AdManager.h"
 #include "engine/prefs/PlayerPrefs.h"
 #include "engine/ui/Ui.h"
 #include "game/progression/GameManager.h"
@@ -32,6 +33,9 @@ void RandomClickScript::Start() {
     coin = Coins();
     SetInteractable(rand.get(), true);
     engine::Ref<RandomClickScript> self(this);
+    AdManager::SetGrant(kCoinsPlacement, [self] {
+        if (auto* s = self.get()) s->GrantSpinnerCoins();
+    });
     goldToken_ = GameManager::GoldCountChanged.Add([self](int) {
         if (auto* s = self.get()) s->RefreshWheel();
     });
@@ -157,7 +161,11 @@ void RandomClickScript::closeBTnClick() {
 }
 
 void RandomClickScript::ClickOnVideoCoin() {
-    // The coins come only with a watched advertisement; the ad facade calls GrantSpinnerCoins.
+    // The coins come only with a watched advertisement: the facade's reward runs GrantSpinnerCoins.
+    if (AdManager* ads = AdManager::instance.get()) {
+        ads->ShowRewardAd(kCoinsPlacement);
+        return;
+    }
     engine::Log::Warning(std::string("RandomClickScript: no advertisement available for \"") + kCoinsPlacement +
                          "\"; no coins are granted");
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "game/services/AdManager.h"
 #include "engine/prefs/PlayerPrefs.h"
 #include "engine/render/Material.h"
 #include "engine/render/Texture.h"
@@ -35,6 +36,10 @@ engine::Color Theam_Manager::UnlockColor(int k) { return k == 1 ? Rgb(255, 255, 
 bool Theam_Manager::IsUnlocked(int k) { return PlayerPrefs::GetInt(Key(Keys::StrikerSavePrefix, k), 0) == k; }
 
 void Theam_Manager::Awake() {
+    engine::Ref<Theam_Manager> self(this);
+    AdManager::SetThemeUnlockGrant([self](int k) {
+        if (auto* m = self.get()) m->Theam(k);
+    });
     const int selected = PlayerPrefs::GetInt(Keys::SelectedFrame, 0);
     for (int k = 0; k < kThemes; ++k) {
         const auto i = static_cast<std::size_t>(k);
@@ -55,7 +60,12 @@ void Theam_Manager::GetStriker() {
 }
 
 void Theam_Manager::Striker(int k) {
-    // The ad facade grants the theme through Theam(k) once the video is watched.
+    // The facade's reward unlocks the theme through Theam(k) once the video is watched.
+    if (k >= 0 && k < 9)
+        if (AdManager* ads = AdManager::instance.get()) {
+            ads->ShowRewardAd("Striker" + std::to_string(k + 1));
+            return;
+        }
     engine::Log::Warning("Theam_Manager: no advertisement available for \"Striker" + std::to_string(k + 1) + "\"; theme " +
                          std::to_string(k) + " stays locked");
 }

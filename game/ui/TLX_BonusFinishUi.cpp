@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "game/services/AdManager.h"
 #include "engine/ui/Ui.h"
 #include "game/progression/GameManager.h"
 #include "game/progression/TLX_FirebaseController.h"
@@ -13,6 +14,13 @@ const bool kReset = engine::StaticResets::Register([] { TLX_BonusFinishUi::Insta
 
 void TLX_BonusFinishUi::Start() {
     if (!Instance) Instance = this;
+    engine::Ref<TLX_BonusFinishUi> self(this);
+    AdManager::SetGrant("BonusExitButton_AD", [self] {
+        if (auto* p = self.get()) p->Shop_ExitBonusLevel();
+    });
+    AdManager::SetGrant("Fail_restsrt_btn", [self] {
+        if (auto* p = self.get()) p->Restat_Btn();
+    });
 }
 
 void TLX_BonusFinishUi::OnDestroy() {
@@ -37,8 +45,11 @@ void TLX_BonusFinishUi::Init() {
         });
     if (engine::Button* b = exitButton.get())
         b->onClick += [] {
-            // The rewarded advertisement "BonusExitButton_AD" arrives with the ad facade; its
-            // reward runs Shop_ExitBonusLevel.
+            // Its reward (a video watched to the end) runs Shop_ExitBonusLevel.
+            if (AdManager* ads = AdManager::instance.get()) {
+                ads->ShowRewardAd("BonusExitButton_AD");
+                return;
+            }
             engine::Log::Warning("TLX_BonusFinishUi: no advertisement available for \"BonusExitButton_AD\"; exit is not taken");
         };
     if (engine::Button* b = raceAgainButton.get()) b->onClick += [self] {
@@ -54,8 +65,11 @@ void TLX_BonusFinishUi::Shop_ExitBonusLevel() {
 }
 
 void TLX_BonusFinishUi::restartButton() {
-    // The rewarded advertisement "Fail_restsrt_btn" arrives with the ad facade; its reward runs
-    // Restat_Btn.
+    // Its reward (a video watched to the end) runs Restat_Btn.
+    if (AdManager* ads = AdManager::instance.get()) {
+        ads->ShowRewardAd("Fail_restsrt_btn");
+        return;
+    }
     engine::Log::Warning("TLX_BonusFinishUi: no advertisement available for \"Fail_restsrt_btn\"; the restart is not taken");
 }
 

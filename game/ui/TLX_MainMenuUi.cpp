@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "game/services/AdManager.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/ui/Ui.h"
@@ -127,6 +128,7 @@ void TLX_MainMenuUi::CloseStore() {
     if (auto* store = GameUI::TLX_StoreManager::Instance.get()) store->Show(false);
     // The panel stays active, hidden by the store's own group, so its listeners keep running.
     SetGroupShown(mainPanel.get(), true);
+    if (AdManager* ads = AdManager::instance.get()) ads->ShowInterstitial();
 }
 
 void TLX_MainMenuUi::Themeopen() {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "game/services/AdManager.h"
 #include "engine/input/Input.h"
 #include "engine/render/Material.h"
 #include "engine/ui/Ui.h"
@@ -229,8 +230,13 @@ void TLX_SettingsPanel::Open() {
 }
 
 void TLX_SettingsPanel::Close(bool withAd) {
-    // The interstitial of the ad-close comes with the ad facade; closing never waits for it.
-    if (withAd) engine::Log::Warning("TLX_SettingsPanel: no advertisement available for the interstitial; closing without it");
+    // Closing never waits for the interstitial.
+    if (withAd) {
+        if (AdManager* ads = AdManager::instance.get())
+            ads->ShowInterstitial();
+        else
+            engine::Log::Warning("TLX_SettingsPanel: no advertisement available for the interstitial; closing without it");
+    }
     TLX_UiManager* screens = TLX_UiManager::Instance.get();
     if (screens) screens->ShowPanel(UiPanelType::Previous);
     GamePlayManager* race = GamePlayManager::Instance.get();

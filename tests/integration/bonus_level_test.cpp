@@ -21,6 +21,7 @@
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/ui/Ui.h"
+#include "game/services/AdManager.h"
 #include "game/course/LevelManager.h"
 #include "game/progression/GameManager.h"
 #include "game/progression/SeasonManager.h"
@@ -405,10 +406,11 @@ TEST_F(BonusLevel, ACrowdThatAllFallsEndsTheRoundAndTheNextLevelIsANormalOne) {
     EXPECT_EQ(reported, 0);
     ASSERT_EQ(screens()._currentPanelType, UiPanelType::BonusCompleted);
     EXPECT_EQ(screens().bonusCompletedUi->actorCountText->text, "NOBODY MADE IT");
-    // The exit through an advertisement is not there: it only says so and stays.
+    // The exit asks for a video; none fills here, so the screen stays.
     game.Seconds(0.5f);
     game.Tap(Rect("BonusExitButton"));
-    EXPECT_TRUE(game.Logged(LogLevel::Warning, "TLX_BonusFinishUi: no advertisement available for \"BonusExitButton_AD\"; exit is not taken"));
+    EXPECT_EQ(AdManager::instance->RewardType, "BonusExitButton_AD");
+    game.Seconds(1.2f);  // the "ad coming" overlay passes
     EXPECT_EQ(screens()._currentPanelType, UiPanelType::BonusCompleted);
     game.Tap(Rect("BonusContinueButton"));
     game.Frames(3);

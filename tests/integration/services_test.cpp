@@ -127,14 +127,13 @@ TEST(Services, PlacementsWithoutAReceiverSayTheyGrantNothing) {
     GameHarness game;
     game.Boot([&] { Install(Doc("{}")); });
     game.Seconds(1);
-    // The finish screen, the revive and the daily popup register theirs; the bonus screens and
-    // themes are not here yet.
+    // The screens register theirs; the mini-game's placements have no receiver in this game.
     for (const char* p : {"oncontinus", "NextLevel_AD", "ContinuePlayButton_ADS", "ExitButton_AD", "SeasonLevel_AD", "FreeCoins",
-                          "Daily_reaward_two_x"})
+                          "Daily_reaward_two_x", "Fail_restsrt_btn", "BonusExitButton_AD", "Striker1", "Striker9"})
         EXPECT_TRUE(AdManager::HasGrant(p)) << p;
-    AdManager::instance->RewardType = "Fail_restsrt_btn";
+    AdManager::instance->RewardType = "PlayNewBounsLevel";
     AdManager::instance->HandleShowResult();
-    EXPECT_TRUE(game.Logged(engine::LogLevel::Warning, "AdManager: no receiver for the reward of \"Fail_restsrt_btn\"; nothing is granted"));
+    EXPECT_TRUE(game.Logged(engine::LogLevel::Warning, "AdManager: no receiver for the reward of \"PlayNewBounsLevel\"; nothing is granted"));
     const int coins = GameManager::Instance->GoldCount();
     AdManager::instance->RewardType = "FreeCoins";
     AdManager::instance->HandleShowResult();

@@ -9,6 +9,7 @@
 #include "engine/input/Input.h"
 #include "engine/prefs/PlayerPrefs.h"
 #include "engine/ui/Ui.h"
+#include "game/services/AdManager.h"
 #include "game/progression/GameManager.h"
 #include "game/race/PlayerController.h"
 #include "game/race/TLX_CharacterBase.h"
@@ -103,6 +104,7 @@ TEST_F(Store, OpensFromTheMenuWithItsTabsInOrderAndAFreshInstallOwnsOnlyTheDefau
     EXPECT_FALSE(store().IsShown());
     EXPECT_EQ(menu.mainPanel->alpha, 1.0f);
     EXPECT_TRUE(menu.paths->activeSelf());
+    game.Seconds(1.2f);  // closing asks for an interstitial: its "ad coming" overlay passes
 
     // The theme picker opens and closes the same way.
     TapNamed("OpenThemesButton");
@@ -288,11 +290,13 @@ TEST_F(Store, TheSpinnersCoinsComeOnlyWithTheAdvertisementsReward) {
     spinner->gameObject()->SetActive(true);
     game.Frames(1);
     const int before = Coins();
+    // The video is asked for; no network fills it here, so nothing is paid.
     spinner->ClickOnVideoCoin();
+    game.Seconds(1.2f);
+    EXPECT_EQ(AdManager::instance->RewardType, "SpinnerCoins");
     EXPECT_EQ(Coins(), before);
-    EXPECT_TRUE(game.Logged(engine::LogLevel::Warning,
-                            "RandomClickScript: no advertisement available for \"SpinnerCoins\"; no coins are granted"));
-    spinner->GrantSpinnerCoins();
+    // The network reports the video watched to its end: the facade pays through the spinner.
+    AdManager::instance->HandleShowResult();
     EXPECT_EQ(Coins(), before + 500);  // at once, before the wait ends
     EXPECT_FALSE(spinner->GetCoin->interactable);
     game.Seconds(2.1f);

@@ -8,6 +8,7 @@
 #include "engine/render/Material.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/ui/Ui.h"
+#include "game/services/AdManager.h"
 #include "game/course/LevelManager.h"
 #include "game/progression/GameManager.h"
 #include "game/progression/TLX_FirebaseController.h"
@@ -130,7 +131,7 @@ TEST_F(Settings, HoldingTheCoinsOrF2OpensItAndBothClosesReturnToTheMenu) {
     EXPECT_EQ(screens()._currentPanelType, UiPanelType::Settings);
     panel().Close(true);
     EXPECT_EQ(screens()._currentPanelType, UiPanelType::MainPanel);
-    EXPECT_TRUE(game.Logged(engine::LogLevel::Warning, "TLX_SettingsPanel: no advertisement available for the interstitial; closing without it"));
+    EXPECT_TRUE(AdManager::instance->LoadingAds->activeSelf());  // the interstitial's overlay; closing did not wait
 }
 
 TEST_F(Settings, SlidersAndFieldsSetTheGamesValues) {
@@ -227,12 +228,13 @@ TEST(SeaThemes, AFreshInstallWearsThemeZeroAndAnAdRewardUnlocksWithoutEquipping)
     EXPECT_TRUE(sea.EquipEquipped[0]->activeSelf());
     EXPECT_EQ(sea.Mat->GetTexture("_MainTex"), sea.tx[0]);
 
-    // Without the ad facade the unlock button only says so.
+    // The unlock button asks for a video; without one watched the theme stays locked.
     sea.Striker(3);
-    EXPECT_TRUE(game.Logged(engine::LogLevel::Warning, "Theam_Manager: no advertisement available for \"Striker4\"; theme 3 stays locked"));
+    game.Seconds(1.2f);
+    EXPECT_EQ(AdManager::instance->RewardType, "Striker4");
     EXPECT_TRUE(sea.Black_obj[3]->activeSelf());
     // The reward: the cover goes and the sea deepens at once; the pattern waits for the equip.
-    sea.Theam(3);
+    AdManager::instance->HandleShowResult();
     EXPECT_FALSE(sea.Black_obj[3]->activeSelf());
     EXPECT_EQ(sea.water->GetColor("_DeepColor"), Theam_Manager::UnlockColor(3));
     EXPECT_EQ(sea.Mat->GetTexture("_MainTex"), sea.tx[0]);
