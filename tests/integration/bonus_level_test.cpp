@@ -44,6 +44,7 @@
 #include "game/ui/TLX_UiManager.h"
 #include "game/traversal/AnimationScript.h"
 #include "engine/anim/Animator.h"
+#include "support/Command.h"
 #include "integration/GameHarness.h"
 
 using engine::LogLevel;
@@ -531,15 +532,9 @@ TEST(BonusTemplates, ATemplateWithoutGatheringPointsOrTriggersIsLeftOutAndTheBon
 TEST(BonusAutopilot, FortyRacesWithSeedTwoPlayABonusLevelAndFinishEveryRace) {
     TempDir data;
     const std::string cmd = std::string(DD_BINARY_DIR) + "/dashderby --headless --autoplay --races 40 --seed 2 --data-dir " + data.path() + " 2>/dev/null";
-    FILE* pipe = popen(cmd.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::array<char, 4096> buffer{};
-    std::string all;
-    while (fgets(buffer.data(), buffer.size(), pipe)) all += buffer.data();
-    const int status = pclose(pipe);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    std::istringstream in(all);
+    const testing_support::CommandRun run = testing_support::RunCommand(cmd);
+    EXPECT_EQ(run.exitCode, 0);
+    std::istringstream in(run.out);
     const std::regex bonus(R"re(.*"racers":(\d+),.*"coins_before":(\d+),"coins_after":(\d+),"coins_spent":(\d+),"items_owned":\d+,"choice":"BonusContinueButton","bonus":true,"members":(\d+),"survivors":(\d+),"coins_paid":(\d+)(,"ads_shown":.*)?\})re");
     int lines = 0, bonusLevels = 0;
     for (std::string line; std::getline(in, line);) {

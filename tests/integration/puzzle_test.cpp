@@ -21,6 +21,7 @@
 #include "game/puzzle/PuzzlePilot.h"
 #include "game/puzzle/PuzzleScene.h"
 #include "game/puzzle/PuzzleSounds.h"
+#include "support/Command.h"
 #include "integration/GameHarness.h"
 
 using testing_support::GameHarness;
@@ -335,23 +336,8 @@ TEST(Puzzle, TheResultSoundPlaysOncePerManagerAndHonoursTheSettings) {
 }
 
 namespace {
-struct CommandRun {
-    int exitCode = -1;
-    std::vector<std::string> lines;
-};
-CommandRun Command(const std::string& cmd) {
-    CommandRun run;
-    FILE* pipe = popen((cmd + " 2>/dev/null").c_str(), "r");
-    if (!pipe) return run;
-    std::array<char, 4096> buffer{};
-    std::string all;
-    while (fgets(buffer.data(), buffer.size(), pipe)) all += buffer.data();
-    const int status = pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::istringstream in(all);
-    for (std::string line; std::getline(in, line);) run.lines.push_back(line);
-    return run;
-}
+using testing_support::CommandRun;
+CommandRun Command(const std::string& cmd) { return testing_support::RunCommand(cmd + " 2>/dev/null"); }
 }  // namespace
 
 TEST(PuzzleAutopilot, TwelveLevelsAreWonWithTheirRecordedOrders) {

@@ -17,6 +17,7 @@
 #include "game/race/Autopilot.h"
 #include "game/race/GamePlayManager.h"
 #include "game/race/PlayerController.h"
+#include "support/Command.h"
 #include "integration/GameHarness.h"
 
 using testing_support::GameHarness;
@@ -24,25 +25,12 @@ using testing_support::TempDir;
 
 namespace {
 
-struct RunResult {
-    int exitCode = -1;
-    std::vector<std::string> lines;
-};
+using RunResult = testing_support::CommandRun;
 
 RunResult Autoplay(const std::string& args) {
     TempDir data;  // every run starts from fresh saved data
     const std::string cmd = std::string(DD_BINARY_DIR) + "/dashderby --headless --autoplay --data-dir " + data.path() + " " + args + " 2>/dev/null";
-    RunResult run;
-    FILE* pipe = popen(cmd.c_str(), "r");
-    if (!pipe) return run;
-    std::array<char, 4096> buffer{};
-    std::string all;
-    while (fgets(buffer.data(), buffer.size(), pipe)) all += buffer.data();
-    const int status = pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::istringstream in(all);
-    for (std::string line; std::getline(in, line);) run.lines.push_back(line);
-    return run;
+    return testing_support::RunCommand(cmd);
 }
 
 TEST(RaceAutopilot, TwentyRacesFinishAndTheSameSeedGivesTheSameRun) {

@@ -26,6 +26,7 @@
 #include "game/services/FirebaseManager.h"
 #include "game/services/NewAdmob.h"
 #include "game/services/SocialAndReview.h"
+#include "support/Command.h"
 #include "integration/GameHarness.h"
 
 namespace {
@@ -563,21 +564,11 @@ TEST(Services, TheSecondNetworkRetriesFullScreenLoadsOnlyAtTheNextShowRequest) {
 
 namespace {
 
-struct CliRun {
-    int exitCode = -1;
-    std::string out;
-};
+using CliRun = testing_support::CommandRun;
 
 CliRun Autoplay(const std::string& args, const std::string& dataDir) {
     const std::string cmd = std::string(DD_BINARY_DIR) + "/dashderby --headless --autoplay --data-dir " + dataDir + " " + args + " 2>/dev/null";
-    CliRun run;
-    FILE* pipe = popen(cmd.c_str(), "r");
-    if (!pipe) return run;
-    char buffer[4096];
-    while (fgets(buffer, sizeof buffer, pipe)) run.out += buffer;
-    const int status = pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return testing_support::RunCommand(cmd);
 }
 
 TEST(Services, TheAutopilotPlaysWithAdsOnTheFixtureConfigurationAndOnDefaultsWhenItsServerIsDown) {
