@@ -316,7 +316,8 @@ std::vector<Race> ParseRaces(const Lines& lines) {
         r.stage = j.value("stage", 0);
         r.finishState = j.value("finish_state", 0);
         r.coinsBefore = j.value("coins_before", 0);
-        r.coinsAfter = j.value("coins_after", 0);
+        // What the race paid: the store may have spent some of it before the line was written.
+        r.coinsAfter = j.value("coins_after", 0) + j.value("coins_spent", 0);
         r.seconds = j.value("seconds", 0.0);
         r.abandoned = j.contains("abandoned");
         out.push_back(r);
@@ -615,7 +616,7 @@ Output EconomyReport(const std::vector<Job>& jobs, const PoolResult& pr) {
                    {"players", careers.size()},
                    {"coins_per_race", racesCounted > 0 ? std::round(10 * raceCoins / racesCounted) / 10 : -1.0},
                    {"coins_per_season", seasonsCounted > 0 ? std::round(10 * seasonCoins / seasonsCounted) / 10 : -1.0},
-                   {"prices_from", "the lab's stand-in store price table"}};
+                   {"prices_from", "assets/store/catalogue.json"}};
     return out;
 }
 
