@@ -8,6 +8,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Material.h"
 #include "engine/ui/Ui.h"
+#include "game/race/TLX_BonusLevelCharactersController.h"
 #include "game/progression/GameManager.h"
 #include "game/progression/PrefKeys.h"
 #include "game/race/PlayerController.h"
@@ -337,7 +338,8 @@ void TLX_StoreManager::UseItem(TLX_StoreItemScript& item) {
             break;
         case TLX_StoreItemType::Shirt:
             if (player) player->SetCharacterTexture(item.shirtTexture);
-            // The bonus crowd's shared material takes the shirt once the crowd exists.
+            if (TLX_BonusLevelCharactersController* crowd = TLX_BonusLevelCharactersController::Instance.get())
+                crowd->SetCharacterTexture(item.shirtTexture);
             break;
         case TLX_StoreItemType::Animation:
             // Nothing shows until the runner's next finish, which dances this.

@@ -9,6 +9,8 @@
 #include "engine/input/Input.h"
 #include "engine/prefs/PlayerPrefs.h"
 #include "engine/ui/Ui.h"
+#include "engine/render/Material.h"
+#include "game/race/TLX_BonusLevelCharactersController.h"
 #include "game/services/AdManager.h"
 #include "game/progression/GameManager.h"
 #include "game/race/PlayerController.h"
@@ -113,6 +115,17 @@ TEST_F(Store, OpensFromTheMenuWithItsTabsInOrderAndAFreshInstallOwnsOnlyTheDefau
     TapNamed("ThemeCloseButton");
     EXPECT_FALSE(menu.ThemePanel->activeSelf());
     EXPECT_EQ(menu.mainPanel->alpha, 1.0f);
+}
+
+TEST_F(Store, AShirtPutInUseDressesTheRunnerAndTheBonusCrowd) {
+    Start();
+    TLX_StoreItemScript& shirt = Item(TLX_StoreItemType::Shirt, 6);
+    store().UseItem(shirt);
+    TLX_BonusLevelCharactersController* crowd = TLX_BonusLevelCharactersController::Instance.get();
+    ASSERT_NE(crowd, nullptr);
+    ASSERT_NE(crowd->bonusActorMaterial, nullptr);
+    EXPECT_EQ(crowd->bonusActorMaterial->GetTexture("_MainTex"), shirt.shirtTexture);
+    EXPECT_EQ(PlayerPrefs::GetInt("StoreItemInUse_Shirt", -1), 6);
 }
 
 TEST_F(Store, BuyingTakesExactlyThePriceOrNothingAndARestartKeepsTheItemOwnedAndWorn) {
