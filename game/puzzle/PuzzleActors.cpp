@@ -23,6 +23,13 @@ T* ActorOf(GameObject& go) {
 }
 // An object going at the end of this frame still counts for what it touched in this step.
 bool Present(const GameObject* go) { return go && go->activeInHierarchy(); }
+// A dead animal or spider (and what it carried) shrinks away; true once it is gone.
+bool ShrinkStep(engine::Transform& x, float dt) {
+    const Vector3 s = x.localScale() - Vector3::one() * (2.0f * dt);
+    x.SetLocalScale({std::fmax(s.x, 0.05f), std::fmax(s.y, 0.05f), std::fmax(s.z, 0.05f)});
+    return s.x <= 0.05f;
+}
+
 }  // namespace
 
 // ---- contacts ---------------------------------------------------------------------------------
@@ -267,14 +274,9 @@ void AnimalEnemyController::Update() {
         if (shrinkIn_ <= 0) shrinking_ = true;
     }
     if (shrinking_) {
-        auto shrink = [dt](engine::Transform& x) {
-            const Vector3 s = x.localScale() - Vector3::one() * (2.0f * dt);
-            x.SetLocalScale({std::fmax(s.x, 0.05f), std::fmax(s.y, 0.05f), std::fmax(s.z, 0.05f)});
-            return s.x <= 0.05f;
-        };
         GameObject* obs = obstacle.get();
-        if (obs) shrink(obs->transform());
-        if (shrink(t)) {
+        if (obs) ShrinkStep(obs->transform(), dt);
+        if (ShrinkStep(t, dt)) {
             if (obs) scene().Destroy(obs);
             scene().Destroy(gameObject());
         }
@@ -349,14 +351,9 @@ void IdleSpider::Update() {
         if (shrinkIn_ > 0) return;
         shrinking_ = true;
     }
-    auto shrink = [dt](engine::Transform& x) {
-        const Vector3 s = x.localScale() - Vector3::one() * (2.0f * dt);
-        x.SetLocalScale({std::fmax(s.x, 0.05f), std::fmax(s.y, 0.05f), std::fmax(s.z, 0.05f)});
-        return s.x <= 0.05f;
-    };
     GameObject* obs = obstacle.get();
-    if (obs) shrink(obs->transform());
-    if (shrink(transform())) {
+    if (obs) ShrinkStep(obs->transform(), dt);
+    if (ShrinkStep(transform(), dt)) {
         if (obs) scene().Destroy(obs);
         scene().Destroy(gameObject());
     }

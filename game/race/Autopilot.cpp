@@ -282,17 +282,12 @@ void Autopilot::Drive() {
     }
     if (now - raceStart_ > kRaceTimeLimit) {
         // Content that cannot be finished: reported, and the run ends as a failure.
-        engine::Log::Warning("Autopilot: race " + std::to_string(raceNumber_) + " on level " + std::to_string(levelId_) +
-                             " did not finish within " + std::to_string(static_cast<int>(kRaceTimeLimit)) +
-                             " s; it is abandoned (the runner stood on stage " + std::to_string(player->CurrentStageIndex) +
-                             " at " + std::to_string(player->CurrentDistanceInStage) + (player->IsActive ? "" : ", down") + ")");
-        SetPressed(false);
         rank_ = racers_;
         finishState_ = static_cast<int>(GameFinishState::Failed);
-        finishedAt_ = now;
-        abandoned_ = "timeout";
-        Report();
-        Summary(1);
+        Abandon("race " + std::to_string(raceNumber_) + " on level " + std::to_string(levelId_) + " did not finish within " +
+                std::to_string(static_cast<int>(kRaceTimeLimit)) + " s; it is abandoned (the runner stood on stage " +
+                std::to_string(player->CurrentStageIndex) + " at " + std::to_string(player->CurrentDistanceInStage) +
+                (player->IsActive ? "" : ", down") + ")");
         return;
     }
     if (idle) return;
@@ -421,6 +416,15 @@ void Autopilot::SetPressed(bool down) {
     if (down == pressed_) return;
     pressed_ = down;
     engine::Input::SimulatePointer(down, engine::Screen::width() / 2.0f, engine::Screen::height() / 2.0f);
+}
+
+void Autopilot::Abandon(const std::string& why) {
+    engine::Log::Warning("Autopilot: " + why);
+    SetPressed(false);
+    finishedAt_ = engine::Time::time();
+    abandoned_ = "timeout";
+    Report();
+    Summary(1);
 }
 
 void Autopilot::Report() {

@@ -69,6 +69,8 @@ private:
     bool DriveTraversal();
     void SetPressed(bool down);
     void Report();
+    // A race or round that cannot be finished: reported as abandoned, and the run ends failed.
+    void Abandon(const std::string& why);
     void Summary(int exitCode = 0);
     static void Emit(const char* line);
     void Fail(const std::string& why);

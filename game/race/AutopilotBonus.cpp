@@ -55,14 +55,9 @@ void Autopilot::DriveBonus() {
         return;  // the race controller's booking ends the round
     }
     if (now - raceStart_ > kRaceTimeLimit) {
-        engine::Log::Warning("Autopilot: bonus level " + std::to_string(levelId_) + " did not end within " +
-                             std::to_string(static_cast<int>(kRaceTimeLimit)) + " s; it is abandoned (" +
-                             std::to_string(finder->CountIn(ActorState::waiting)) + " runners still waiting)");
-        SetPressed(false);
-        finishedAt_ = now;
-        abandoned_ = "timeout";
-        Report();
-        Summary(1);
+        Abandon("bonus level " + std::to_string(levelId_) + " did not end within " +
+                std::to_string(static_cast<int>(kRaceTimeLimit)) + " s; it is abandoned (" +
+                std::to_string(finder->CountIn(ActorState::waiting)) + " runners still waiting)");
         return;
     }
     if (idle) return;
