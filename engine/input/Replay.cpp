@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <cmath>
 #include <fstream>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <unistd.h>
@@ -65,19 +67,50 @@ nlohmann::json Body(const ReplayData& r) {
     return j;
 }
 
+// A whole number that fits T; a fraction or a huge number is a damaged file, and converting one
+// without looking is undefined.
+template <typename T>
+T Whole(const nlohmann::json& v) {
+    if (v.is_number_unsigned()) {
+        if (v.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<T>::max()))
+            throw std::runtime_error("number out of range");
+        return static_cast<T>(v.get<std::uint64_t>());
+    }
+    if (!v.is_number_integer()) throw std::runtime_error("not a whole number");
+    const std::int64_t n = v.get<std::int64_t>();
+    if (n < static_cast<std::int64_t>(std::numeric_limits<T>::min()) ||
+        n > static_cast<std::int64_t>(std::numeric_limits<T>::max()))
+        throw std::runtime_error("number out of range");
+    return static_cast<T>(n);
+}
+
+// Saved values are replayed through stoi/stof, so they are checked here, where a refusal is
+// still a clear message rather than an exception in the middle of a start-up.
+void CheckSavedValue(char kind, const std::string& value) {
+    if (kind == 's') return;
+    std::size_t used = 0;
+    if (kind == 'i') {
+        (void)std::stoi(value, &used);
+    } else {
+        const float f = std::stof(value, &used);
+        if (!std::isfinite(f)) throw std::runtime_error("saved number is not finite");
+    }
+    if (used != value.size()) throw std::runtime_error("saved number has trailing characters");
+}
+
 PlatformEvent EventFrom(const nlohmann::json& row) {
     PlatformEvent e;
-    const int type = row.at(1).get<int>();
+    const int type = Whole<int>(row.at(1));
     if (type < 0 || type > static_cast<int>(PlatformEventType::WindowResized)) throw std::runtime_error("unknown event kind");
     e.type = static_cast<PlatformEventType>(type);
-    e.x = row.at(2).get<int>();
-    e.y = row.at(3).get<int>();
+    e.x = Whole<int>(row.at(2));
+    e.y = Whole<int>(row.at(3));
     switch (e.type) {
         case PlatformEventType::MouseButtonDown:
-        case PlatformEventType::MouseButtonUp: e.button = row.at(4).get<int>(); break;
-        case PlatformEventType::MouseMotion: e.dx = row.at(4).get<int>(), e.dy = row.at(5).get<int>(); break;
+        case PlatformEventType::MouseButtonUp: e.button = Whole<int>(row.at(4)); break;
+        case PlatformEventType::MouseMotion: e.dx = Whole<int>(row.at(4)), e.dy = Whole<int>(row.at(5)); break;
         case PlatformEventType::KeyDown:
-        case PlatformEventType::KeyUp: e.key = row.at(4).get<int>(), e.repeat = row.at(5).get<bool>(); break;
+        case PlatformEventType::KeyUp: e.key = Whole<int>(row.at(4)), e.repeat = row.at(5).get<bool>(); break;
         case PlatformEventType::TextInput: e.text = row.at(4).get<std::string>(); break;
         default: break;
     }
@@ -172,16 +205,22 @@ std::optional<ReplayData> ParseReplay(const std::string& bytes, const std::strin
         ReplayData r;
         r.contentVersion = body.at("content").get<std::string>();
         r.seed = std::stoull(body.at("seed").get<std::string>());
-        r.frames = body.at("frames").get<long>();
-        r.playFrom = body.at("play_from").get<long>();
+        r.frames = Whole<long>(body.at("frames"));
+        r.playFrom = Whole<long>(body.at("play_from"));
         for (const auto& p : body.at("prefs")) {
             const std::string kind = p.at(0).get<std::string>();
             if (kind != "i" && kind != "f" && kind != "s") throw std::runtime_error("bad saved-data kind");
             r.prefs.emplace_back(kind[0], p.at(1).get<std::string>(), p.at(2).get<std::string>());
+            CheckSavedValue(kind[0], std::get<2>(r.prefs.back()));
         }
         for (const auto& t : body.at("frame_times"))
-            r.frameTimes.emplace_back(t.at(0).get<long>(), static_cast<float>(t.at(1).get<double>()));
-        for (const auto& e : body.at("events")) r.events.emplace_back(e.at(0).get<long>(), EventFrom(e));
+        {
+            const double dt = t.at(1).get<double>();
+            // Checked as a double: a length past float's range cannot even be converted.
+            if (!(dt > 0 && dt < 10)) throw std::runtime_error("bad frame length");
+            r.frameTimes.emplace_back(Whole<long>(t.at(0)), static_cast<float>(dt));
+        }
+        for (const auto& e : body.at("events")) r.events.emplace_back(Whole<long>(e.at(0)), EventFrom(e));
         r.info = body.at("info").get<std::map<std::string, std::string>>();
         if (r.frames < 0 || r.frameTimes.empty()) throw std::runtime_error("no frames");
         for (const auto& [frame, dt] : r.frameTimes)

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "engine/app/Application.h"
@@ -237,3 +238,61 @@ TEST(Replay, TheFinishScreenSavesTheReplayOfTheRaceJustRun) {
 }
 
 }  // namespace
+
+namespace {
+
+// The replay file's own checksum, so a test can write a file that passes it.
+std::string Stamped(nlohmann::json body) {
+    body.erase("checksum");
+    std::uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : body.dump()) h = (h ^ c) * 1099511628211ull;
+    char sum[17];
+    std::snprintf(sum, sizeof sum, "%016llx", static_cast<unsigned long long>(h));
+    body["checksum"] = sum;
+    return "dashderby-replay 1\n" + body.dump() + "\n";
+}
+
+}  // namespace
+
+// Numbers in a file that passes its checksum can still be nonsense; each is refused with a
+// reason, never converted blindly (a float past a long's range is undefined to convert) and
+// never left for the start-up to throw on.
+TEST(Replay, NumbersThatDoNotFitAreRefusedWhenTheFileIsRead) {
+    engine::ReplayData good;
+    good.contentVersion = "1-0";
+    good.seed = 7;
+    good.frames = 10;
+    good.prefs = {{'i', "GoldCount", "50"}, {'f', "Speed", "1.5"}, {'s', "Name", "x"}};
+    good.frameTimes = {{0, 1.0f / 60}};
+    engine::PlatformEvent press;
+    press.type = engine::PlatformEventType::MouseButtonDown;
+    press.button = 1;
+    good.events = {{3, press}};
+    testing_support::TempDir dir;
+    const std::string path = dir.path() + "/good.ddreplay";
+    ASSERT_EQ(engine::SaveReplay(good, path), "");
+    const std::string text = Slurp(path);
+    const nlohmann::json body = nlohmann::json::parse(text.substr(text.find('\n') + 1));
+    std::string error;
+    ASSERT_TRUE(engine::ParseReplay(Stamped(body), "good", &error)) << error;
+
+    using Edit = void (*)(nlohmann::json&);
+    const std::pair<const char*, Edit> cases[] = {
+        {"frames past a long", [](nlohmann::json& b) { b["frames"] = 5.5e58; }},
+        {"a fraction of a frame", [](nlohmann::json& b) { b["play_from"] = 2.5; }},
+        {"an event frame past a long", [](nlohmann::json& b) { b["events"][0][0] = 1e30; }},
+        {"a coordinate past an int", [](nlohmann::json& b) { b["events"][0][2] = 1e10; }},
+        {"an unsigned coordinate past an int", [](nlohmann::json& b) { b["events"][0][3] = 18446744073709551615ull; }},
+        {"a frame length past a float", [](nlohmann::json& b) { b["frame_times"][0][1] = 1e300; }},
+        {"a saved whole number past an int", [](nlohmann::json& b) { b["prefs"][0][2] = "99999999999"; }},
+        {"a saved whole number with letters", [](nlohmann::json& b) { b["prefs"][0][2] = "12abc"; }},
+        {"a saved number that is not finite", [](nlohmann::json& b) { b["prefs"][1][2] = "1e99"; }},
+    };
+    for (const auto& [name, edit] : cases) {
+        nlohmann::json bad = body;
+        edit(bad);
+        error.clear();
+        EXPECT_FALSE(engine::ParseReplay(Stamped(bad), "bad", &error)) << name;
+        EXPECT_NE(error.find("bad is damaged"), std::string::npos) << name << ": " << error;
+    }
+}
