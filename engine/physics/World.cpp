@@ -47,6 +47,33 @@ bool Exactly(const Quaternion& a, const Quaternion& b) { return a.x == b.x && a.
 
 Vector3 Abs(const Vector3& v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
 
+// A body's backend pose, kept as bits (see BodyState::lastPose).
+void KeepPose(BodyState& s, const btTransform& w) {
+    for (int r = 0; r < 3; ++r)
+        for (int k = 0; k < 3; ++k) s.lastPose[r * 3 + k] = w.getBasis()[r][k];
+    for (int k = 0; k < 3; ++k) s.lastPose[9 + k] = w.getOrigin()[k];
+}
+bool SamePoseBits(const BodyState& s, const btTransform& w) {
+    float now[12];
+    for (int r = 0; r < 3; ++r)
+        for (int k = 0; k < 3; ++k) now[r * 3 + k] = w.getBasis()[r][k];
+    for (int k = 0; k < 3; ++k) now[9 + k] = w.getOrigin()[k];
+    return std::memcmp(now, s.lastPose, sizeof now) == 0;
+}
+// The kept pose as the backend reads it out: the same bits give the same position and rotation.
+void KeptPose(const BodyState& s, Vector3& position, Quaternion& rotation) {
+    const float* p = s.lastPose;
+    const btMatrix3x3 basis(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8]);
+    btQuaternion q;
+    basis.getRotation(q);
+    position = {p[9], p[10], p[11]};
+    rotation = FromBt(q);
+}
+
+// The last world that Find handed out, so a step needs no registry lookup.
+Scene* gFoundScene = nullptr;
+World* gFoundWorld = nullptr;
+
 // The shape's world pose: the object's rotation at its scaled center.
 void ColliderPose(const Collider& c, Vector3& position, Quaternion& rotation) {
     const Transform& t = c.transform();
@@ -152,6 +179,7 @@ World::World(Scene& s) : scene(&s) {
 }
 
 World::~World() {
+    if (gFoundWorld == this) gFoundScene = nullptr, gFoundWorld = nullptr;
     scene->hooks.physicsStep.Remove(hookToken);
     // Components hold the world while registered, so nothing is left here but the backend.
     delete dynamics;
@@ -174,6 +202,17 @@ std::shared_ptr<World> World::For(Scene& s, bool create) {
     auto w = std::make_shared<World>(s);
     registry[&s] = w;
     return w;
+}
+
+World* World::Find(Scene& s) {
+    if (gFoundScene == &s && gFoundWorld) return gFoundWorld;
+    auto& registry = Registry();
+    auto it = registry.find(&s);
+    if (it == registry.end() || it->second.expired()) return nullptr;
+    // The world lives while its components hold it; the destructor clears this.
+    gFoundScene = &s;
+    gFoundWorld = it->second.lock().get();
+    return gFoundWorld;
 }
 
 void World::ForEach(void (*fn)(World&)) {
@@ -210,7 +249,7 @@ void World::RemoveCollider(Collider& c) {
     // The triangles go too: a collider that comes back rebuilds them, one destroyed would leak.
     s.meshChanged = true;
     FreeShape(s);
-    s.mover = false;
+    SetMover(c, false);
     s.hasMatrix = false;
     if (s.index >= 0 && static_cast<std::size_t>(s.index) < colliders.size() && colliders[static_cast<std::size_t>(s.index)] == &c) {
         Collider* last = colliders.back();
@@ -504,8 +543,7 @@ void World::RebuildBody(Rigidbody& rb) {
     }
     s.lastMatrix = t.localToWorldMatrix();
     s.hasMatrix = true;
-    s.lastPosition = FromBt(s.body->getWorldTransform().getOrigin());
-    s.lastRotation = FromBt(s.body->getWorldTransform().getRotation());
+    KeepPose(s, s.body->getWorldTransform());
 }
 
 void World::ReconfigureBody(Rigidbody& rb) {
@@ -601,20 +639,46 @@ void World::CollectMoved() {
                 if (s.world.get() == this && s.index >= 0) movedBodies_.push_back(rb);
             } else if (c->moduleKind() == kColliderKind) {
                 auto* col = static_cast<Collider*>(c);
-                const ColliderState& s = *col->state_;
-                if (s.world.get() == this && s.index >= 0) movedColliders_.push_back(col);
+                ColliderState& s = *col->state_;
+                if (s.world.get() != this || s.index < 0) continue;
+                if (s.placed && !s.standalone && s.attached && s.attached->gameObject() == col->gameObject()) {
+                    // Its body's pose places it; only a new scale changes its shape.
+                    if (!(t.lossyScale() == s.builtScale)) {
+                        s.shapeDirty = true;
+                        topologyDirty = true;
+                    }
+                    continue;
+                }
+                movedColliders_.push_back(col);
             }
         }
     });
     // Movers that stood still count towards going static.
-    for (Collider* c : colliders)
-        if (c->state_->mover) movedColliders_.push_back(c);
-    auto byBody = [](const Rigidbody* a, const Rigidbody* b) { return a->state_->index < b->state_->index; };
-    auto byCollider = [](const Collider* a, const Collider* b) { return a->state_->index < b->state_->index; };
-    std::sort(movedBodies_.begin(), movedBodies_.end(), byBody);
-    movedBodies_.erase(std::unique(movedBodies_.begin(), movedBodies_.end()), movedBodies_.end());
-    std::sort(movedColliders_.begin(), movedColliders_.end(), byCollider);
-    movedColliders_.erase(std::unique(movedColliders_.begin(), movedColliders_.end()), movedColliders_.end());
+    movedColliders_.insert(movedColliders_.end(), movers_.begin(), movers_.end());
+    // In list order, as a walk over every object would meet them. The lists are short and
+    // mostly in order already.
+    auto sortUnique = [](auto& list) {
+        for (std::size_t i = 1; i < list.size(); ++i) {
+            auto* moving = list[i];
+            const int key = moving->state_->index;
+            std::size_t j = i;
+            for (; j > 0 && list[j - 1]->state_->index > key; --j) list[j] = list[j - 1];
+            list[j] = moving;
+        }
+        list.erase(std::unique(list.begin(), list.end()), list.end());
+    };
+    sortUnique(movedBodies_);
+    sortUnique(movedColliders_);
+}
+
+void World::SetMover(Collider& c, bool on) {
+    ColliderState& s = *c.state_;
+    if (s.mover == on) return;
+    s.mover = on;
+    if (on)
+        movers_.push_back(&c);
+    else
+        std::erase(movers_, &c);
 }
 
 void World::SyncBodyStep(Rigidbody& rb, bool stepping, float step) {
@@ -670,8 +734,7 @@ void World::SyncBodyPose(Rigidbody& rb, bool stepping) {
         b->activate(true);
     }
     if (!stepping) dynamics->updateSingleAabb(b);
-    s.lastPosition = FromBt(b->getWorldTransform().getOrigin());
-    s.lastRotation = FromBt(b->getWorldTransform().getRotation());
+    KeepPose(s, b->getWorldTransform());
 }
 
 void World::SyncCollider(Collider& c, bool stepping) {
@@ -686,7 +749,7 @@ void World::SyncCollider(Collider& c, bool stepping) {
     const Matrix4x4& m = t.localToWorldMatrix();
     if (s.hasMatrix && SameMatrix(m, s.lastMatrix)) {
         if (stepping && s.mover && ++s.stillSteps >= kStillStepsBeforeStatic) {
-            s.mover = false;
+            SetMover(c, false);
             dynamics->removeRigidBody(s.object);
             s.object->setLinearVelocity(btVector3(0, 0, 0));
             s.object->setAngularVelocity(btVector3(0, 0, 0));
@@ -709,7 +772,7 @@ void World::SyncCollider(Collider& c, bool stepping) {
     ColliderPose(c, p, q);
     if (s.standalone) {
         if (!s.mover) {
-            s.mover = true;
+            SetMover(c, true);
             dynamics->removeRigidBody(s.object);
             SetFlags(s.object, true, c.isTrigger());
             dynamics->addRigidBody(s.object);
@@ -756,8 +819,7 @@ void World::SnapshotVelocities(float step) {
             s.hasStepPose = true;
         }
     }
-    // Every mover is on this step's list (the sync just went over them).
-    for (Collider* c : movedColliders_) {
+    for (Collider* c : movers_) {
         ColliderState& s = *c->state_;
         if (!s.object || !s.mover) continue;
         s.tag.linear = FromBt(s.object->getLinearVelocity());
@@ -768,7 +830,6 @@ void World::SnapshotVelocities(float step) {
 
 void World::Step(float step) {
     if (!(step > 0.0f) || !std::isfinite(step)) return;
-    const std::shared_ptr<World> keep = shared_from_this();  // a handler may release the last component
     lastStep = step;
     Sync(true, step);
     dynamics->stepSimulation(step, 0, step);
@@ -781,12 +842,15 @@ void World::WriteBack() {
         BodyState& s = *rb->state_;
         if (!s.body || s.isKinematic) continue;
         const btTransform& w = s.body->getWorldTransform();
+        // Unmoved bodies (asleep, frozen) are left alone so their local pose never drifts.
+        if (SamePoseBits(s, w)) continue;
         const Vector3 p = FromBt(w.getOrigin());
         const Quaternion q = FromBt(w.getRotation());
-        // Unmoved bodies (asleep, frozen) are left alone so their local pose never drifts.
-        if (Exactly(p, s.lastPosition) && Exactly(q, s.lastRotation)) continue;
-        s.lastPosition = p;
-        s.lastRotation = q;
+        Vector3 lastP;
+        Quaternion lastQ;
+        KeptPose(s, lastP, lastQ);
+        KeepPose(s, w);
+        if (Exactly(p, lastP) && Exactly(q, lastQ)) continue;
         rb->transform().SetPositionAndRotation(p, q);
         s.lastMatrix = rb->transform().localToWorldMatrix();
     }
@@ -895,6 +959,7 @@ void World::GatherContacts() {
     }
     previous.swap(current);
     if (store.events.empty()) return;
+    const std::shared_ptr<World> keep = shared_from_this();  // a handler may release the last component
     ++delivering_;
     Deliver(store);
     --delivering_;

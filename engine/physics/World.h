@@ -91,8 +91,9 @@ struct BodyState {
     int depth = 0;
     Matrix4x4 lastMatrix;
     bool hasMatrix = false;
-    Vector3 lastPosition;  // pose last pushed to or read from the backend
-    Quaternion lastRotation;
+    // The backend pose last pushed or read back, bit for bit (basis rows, then origin): an
+    // unchanged pose is told without turning the basis back into a rotation.
+    float lastPose[12] = {};
 
     float mass = 1.0f;
     float drag = 0.0f;
@@ -141,6 +142,8 @@ struct World : std::enable_shared_from_this<World> {
 
     // The scene's world, made on demand; null if none and create is false.
     static std::shared_ptr<World> For(Scene& scene, bool create);
+    // The scene's world without taking a share of it (the stepping path); null if none.
+    static World* Find(Scene& scene);
     static void ForEach(void (*fn)(World&));
 
     void AddCollider(Collider& c);
@@ -240,10 +243,12 @@ private:
     void WriteBack();
     void GatherContacts();
     void Deliver(EventStore& store);
+    void SetMover(Collider& c, bool on);
     EventStore events_;
     int delivering_ = 0;
     std::vector<Rigidbody*> movedBodies_;
     std::vector<Collider*> movedColliders_;
+    std::vector<Collider*> movers_;  // standalone colliders moved by code, not yet back to static
     void SnapshotVelocities(float step);
     Rigidbody* FindBody(const Collider& c) const;
     static void PreTick(btDynamicsWorld* world, float step);
