@@ -46,7 +46,7 @@ bool CheckFinite(bool ok, const Component& c, const char* what) {
 Rigidbody::Rigidbody() : state_(std::make_unique<BodyState>()) { moduleKind_ = physics_detail::kBodyKind; }
 
 Rigidbody::~Rigidbody() {
-    if (state_->world) state_->world->RemoveBody(*this);
+    if (state_->world) state_->world->RemoveBody(*this, false);
 }
 
 void Rigidbody::OnEnable() {
@@ -57,7 +57,7 @@ void Rigidbody::OnEnable() {
 
 void Rigidbody::OnDisable() {
     if (!state_->world) return;
-    state_->world->RemoveBody(*this);
+    state_->world->RemoveBody(*this, true);
     transform().Unwatch();
     state_->world.reset();
 }
@@ -247,7 +247,7 @@ bool Rigidbody::IsSleeping() const {
 Collider::Collider(Kind kind) : state_(std::make_unique<ColliderState>()), kind_(kind) { moduleKind_ = physics_detail::kColliderKind; }
 
 Collider::~Collider() {
-    if (state_->world) state_->world->RemoveCollider(*this);
+    if (state_->world) state_->world->RemoveCollider(*this, false);
 }
 
 void Collider::OnEnable() {
@@ -258,7 +258,7 @@ void Collider::OnEnable() {
 
 void Collider::OnDisable() {
     if (!state_->world) return;
-    state_->world->RemoveCollider(*this);
+    state_->world->RemoveCollider(*this, true);
     transform().Unwatch();
     state_->world.reset();
 }

@@ -70,6 +70,29 @@ void KeptPose(const BodyState& s, Vector3& position, Quaternion& rotation) {
     rotation = FromBt(q);
 }
 
+BackendObjectCounts gMade;
+std::uint64_t gBodySerial = 0;
+
+// A body taken back from the park starts as a fresh one would: at rest, awake, unforced.
+void ResetParkedBody(btRigidBody& b, const btTransform& pose) {
+    const btVector3 zero(0, 0, 0);
+    b.setWorldTransform(pose);
+    b.setInterpolationWorldTransform(pose);
+    b.setInterpolationLinearVelocity(zero);
+    b.setInterpolationAngularVelocity(zero);
+    b.setLinearVelocity(zero);
+    b.setAngularVelocity(zero);
+    b.clearForces();
+    b.setPushVelocity(zero);
+    b.setTurnVelocity(zero);
+    b.setDamping(0, 0);
+    b.setDeactivationTime(0);
+    b.setHitFraction(1);
+    b.setIslandTag(-1);
+    b.setCompanionId(-1);
+    b.setWorldArrayIndex(-1);
+}
+
 // The last world that Find handed out, so a step needs no registry lookup.
 Scene* gFoundScene = nullptr;
 World* gFoundWorld = nullptr;
@@ -149,6 +172,23 @@ void FillCollision(Collision& col, Collider& other, const ContactPoint* first, s
 }
 
 }  // namespace
+
+BackendObjectCounts BackendObjectsMade() { return gMade; }
+void NoteConstraintMade() { ++gMade.constraints; }
+
+ColliderState::~ColliderState() {
+    delete object;
+    delete shape;
+    delete meshShape;
+    delete meshArray;
+}
+
+BodyState::~BodyState() {
+    delete body;
+    delete parkedBody;
+    delete compound;
+    delete parkedCompound;
+}
 
 Collider* ObjectTag::Resolve(int childIndex) const {
     if (single) return single;
@@ -239,16 +279,19 @@ void World::AddCollider(Collider& c) {
     ColliderState& s = *c.state_;
     s.index = static_cast<int>(colliders.size());
     colliders.push_back(&c);
-    s.shapeDirty = true;
+    // A kept shape serves again unless its object's scale changed meanwhile.
+    if (!s.shape || !(c.transform().lossyScale() == s.builtScale)) s.shapeDirty = true;
     topologyDirty = true;
 }
 
-void World::RemoveCollider(Collider& c) {
+void World::RemoveCollider(Collider& c, bool keep) {
     ColliderState& s = *c.state_;
     Unplace(c);
-    // The triangles go too: a collider that comes back rebuilds them, one destroyed would leak.
-    s.meshChanged = true;
-    FreeShape(s);
+    // A disabled collider keeps its shape for its return; the triangles go with a destroyed one.
+    if (!keep) {
+        s.meshChanged = true;
+        FreeShape(s);
+    }
     SetMover(c, false);
     s.hasMatrix = false;
     if (s.index >= 0 && static_cast<std::size_t>(s.index) < colliders.size() && colliders[static_cast<std::size_t>(s.index)] == &c) {
@@ -270,10 +313,10 @@ void World::AddBody(Rigidbody& rb) {
     topologyDirty = true;
 }
 
-void World::RemoveBody(Rigidbody& rb) {
+void World::RemoveBody(Rigidbody& rb, bool keep) {
     BodyState& s = *rb.state_;
     for (Joint* j : joints)
-        if (j->state_->builtA == &rb || j->state_->builtB == &rb) DestroyConstraint(*j);
+        if (j->state_->builtA == &rb || j->state_->builtB == &rb) DestroyConstraint(*j, keep);
     for (Collider* c : s.children) {
         ColliderState& cs = *c->state_;
         cs.placed = false;
@@ -284,11 +327,27 @@ void World::RemoveBody(Rigidbody& rb) {
         if (c->state_->attached == &rb) Unplace(*c);
     if (s.body) {
         dynamics->removeRigidBody(s.body);
-        delete s.body;
+        if (keep) {
+            delete s.parkedBody;
+            s.parkedBody = s.body;
+        } else {
+            delete s.body;
+        }
         s.body = nullptr;
     }
-    delete s.compound;
+    if (keep && s.compound) {
+        delete s.parkedCompound;
+        s.parkedCompound = s.compound;
+    } else {
+        delete s.compound;
+    }
     s.compound = nullptr;
+    if (!keep) {
+        delete s.parkedBody;
+        delete s.parkedCompound;
+        s.parkedBody = nullptr;
+        s.parkedCompound = nullptr;
+    }
     // A body coming back (pooled scenery, a respawn) starts at rest.
     s.velocity = s.angularVelocity = Vector3::zero();
     s.force = s.acceleration = s.torque = s.angularAcceleration = s.angularImpulse = Vector3::zero();
@@ -410,6 +469,7 @@ bool World::BuildShape(Collider& c) {
             const btVector3 half(extent(std::fabs(size.x) * 0.5f), extent(std::fabs(size.y) * 0.5f),
                                  extent(std::fabs(size.z) * 0.5f));
             auto* box = new btBoxShape(half);
+            ++gMade.shapes;
             // Small boxes need a small margin, or their corners round off.
             box->setMargin(std::min(kDefaultMargin, 0.5f * half[half.minAxis()]));
             s.shape = box;
@@ -418,6 +478,7 @@ bool World::BuildShape(Collider& c) {
         case Collider::Kind::Sphere: {
             const float r = static_cast<SphereCollider&>(c).radius() * std::max({scale.x, scale.y, scale.z});
             s.shape = new btSphereShape(extent(r));
+            ++gMade.shapes;
             break;
         }
         case Collider::Kind::Capsule: {
@@ -428,6 +489,7 @@ bool World::BuildShape(Collider& c) {
             const float r = extent(cap.radius() * across);
             const float h = cap.height() * scale[axis];
             const float cylinder = std::max(0.0f, std::isfinite(h) ? h - 2.0f * r : 0.0f);
+            ++gMade.shapes;
             if (axis == 0)
                 s.shape = new btCapsuleShapeX(r, cylinder);
             else if (axis == 2)
@@ -456,9 +518,11 @@ bool World::BuildShape(Collider& c) {
                     static_cast<int>(s.meshIndices.size() / 3), s.meshIndices.data(), 3 * static_cast<int>(sizeof(int)),
                     static_cast<int>(mesh.vertices().size()), s.meshVertices.data(), 3 * static_cast<int>(sizeof(float)));
                 s.meshShape = new btBvhTriangleMeshShape(s.meshArray, true);
+                ++gMade.shapes;
                 s.meshChanged = false;
             }
             s.shape = new btScaledBvhTriangleMeshShape(s.meshShape, btVector3(extent(scale.x), extent(scale.y), extent(scale.z)));
+            ++gMade.shapes;
             break;
         }
     }
@@ -478,6 +542,7 @@ void World::MakeStandalone(Collider& c) {
     btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, s.shape);
     info.m_startWorldTransform = PoseOf(p, q);
     s.object = new btRigidBody(info);
+    ++gMade.bodies;
     s.tag = ObjectTag{};
     s.tag.single = &c;
     s.tag.body = s.attached;
@@ -499,6 +564,25 @@ void World::FreeStandalone(ColliderState& s) {
     s.object = nullptr;
 }
 
+btCompoundShape* World::TakeCompound(BodyState& s) {
+    // The body's own compound (live or kept) is refilled, as long as it keeps no child tree: a
+    // cleared compound with the same children added is what a new one would be.
+    btCompoundShape* kept = s.compound ? s.compound : s.parkedCompound;
+    if (kept == s.compound) {
+        delete s.parkedCompound;
+    }
+    s.compound = s.parkedCompound = nullptr;
+    const bool wantsTree = s.children.size() > 8;
+    if (kept && !kept->getDynamicAabbTree() && !wantsTree) {
+        while (kept->getNumChildShapes() > 0) kept->removeChildShapeByIndex(kept->getNumChildShapes() - 1);
+        kept->recalculateLocalAabb();
+        return kept;
+    }
+    delete kept;
+    ++gMade.shapes;
+    return new btCompoundShape(wantsTree, static_cast<int>(s.children.size()));
+}
+
 void World::RebuildBody(Rigidbody& rb) {
     BodyState& s = *rb.state_;
     s.compoundDirty = false;
@@ -508,7 +592,15 @@ void World::RebuildBody(Rigidbody& rb) {
     const btTransform pose = PoseOf(pos, rot);
     const btTransform inverse = pose.inverse();
 
-    auto* compound = new btCompoundShape(s.children.size() > 8, static_cast<int>(s.children.size()));
+    const bool existed = s.body != nullptr;
+    btVector3 linear = ToBt(s.velocity);
+    btVector3 angular = ToBt(s.angularVelocity);
+    if (existed) {
+        linear = s.body->getLinearVelocity();
+        angular = s.body->getAngularVelocity();
+        if (s.body->isInWorld()) dynamics->removeRigidBody(s.body);
+    }
+    btCompoundShape* compound = TakeCompound(s);
     for (Collider* c : s.children) {
         Vector3 p;
         Quaternion q;
@@ -518,21 +610,21 @@ void World::RebuildBody(Rigidbody& rb) {
         c->state_->childPosition = FromBt(local.getOrigin());
         c->state_->childRotation = FromBt(local.getRotation());
     }
-    const bool existed = s.body != nullptr;
-    btVector3 linear = ToBt(s.velocity);
-    btVector3 angular = ToBt(s.angularVelocity);
     if (existed) {
-        linear = s.body->getLinearVelocity();
-        angular = s.body->getAngularVelocity();
-        if (s.body->isInWorld()) dynamics->removeRigidBody(s.body);
+        s.body->setCollisionShape(compound);
+    } else if (s.parkedBody) {
+        s.body = s.parkedBody;
+        s.parkedBody = nullptr;
+        ResetParkedBody(*s.body, pose);
         s.body->setCollisionShape(compound);
     } else {
         btRigidBody::btRigidBodyConstructionInfo info(1, nullptr, compound);
         info.m_startWorldTransform = pose;
         s.body = new btRigidBody(info);
         s.body->setUserPointer(&s.tag);
+        s.serial = ++gBodySerial;
+        ++gMade.bodies;
     }
-    delete s.compound;
     s.compound = compound;
     s.body->setWorldTransform(pose);
     if (!existed || !s.isKinematic) s.body->setInterpolationWorldTransform(pose);

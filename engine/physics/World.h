@@ -32,6 +32,18 @@ class Scene;
 
 namespace physics_detail {
 
+// Backend objects made so far (bodies, shapes, constraints): a disabled component keeps its own
+// out of the world and takes them back when enabled, so switching parts on and off (a ragdoll's
+// fall and respawn) makes none.
+struct BackendObjectCounts {
+    long bodies = 0;
+    long shapes = 0;
+    long constraints = 0;
+    long total() const { return bodies + shapes + constraints; }
+};
+BackendObjectCounts BackendObjectsMade();
+void NoteConstraintMade();
+
 // Component::moduleKind of the physics components.
 inline constexpr unsigned char kBodyKind = 1;
 inline constexpr unsigned char kColliderKind = 2;
@@ -78,6 +90,8 @@ struct ColliderState {
     int stillSteps = 0;
     bool warnedDegenerate = false;
     bool warnedMeshOnBody = false;
+
+    ~ColliderState();
 };
 
 struct BodyState {
@@ -85,6 +99,10 @@ struct BodyState {
     int index = -1;  // in world->bodies
     btRigidBody* body = nullptr;
     btCompoundShape* compound = nullptr;
+    // Kept while the body is out of the world (disabled), taken back when it returns.
+    btRigidBody* parkedBody = nullptr;
+    btCompoundShape* parkedCompound = nullptr;
+    std::uint64_t serial = 0;  // which backend body this is: renewed whenever one is made
     std::vector<Collider*> children;
     ObjectTag tag;
     bool compoundDirty = true;
@@ -118,6 +136,8 @@ struct BodyState {
     Vector3 stepPosition;
     Quaternion stepRotation;
     bool hasStepPose = false;
+
+    ~BodyState();
 };
 
 struct JointState {
@@ -126,12 +146,19 @@ struct JointState {
     btTypedConstraint* constraint = nullptr;
     Rigidbody* builtA = nullptr;
     Rigidbody* builtB = nullptr;
+    // Kept while the joint is disabled; valid again for the same backend bodies (by serial)
+    // as long as no setting changed meanwhile.
+    btTypedConstraint* parked = nullptr;
+    bool parkedValid = false;
+    std::uint64_t serialA = 0, serialB = 0;
     bool dirty = true;
     bool settingsDirty = true;
     bool hasFrames = false;   // frames kept across rebuilds so limits keep their zero
     Vector3 frameAPos, frameBPos;
     Quaternion frameARot, frameBRot;
     bool warnedNoBody = false;
+
+    ~JointState();
 };
 
 struct World : std::enable_shared_from_this<World> {
@@ -146,12 +173,13 @@ struct World : std::enable_shared_from_this<World> {
     static World* Find(Scene& scene);
     static void ForEach(void (*fn)(World&));
 
+    // Removing keeps the backend objects for a return (disabled) or frees them (destroyed).
     void AddCollider(Collider& c);
-    void RemoveCollider(Collider& c);
+    void RemoveCollider(Collider& c, bool keep);
     void AddBody(Rigidbody& rb);
-    void RemoveBody(Rigidbody& rb);
+    void RemoveBody(Rigidbody& rb, bool keep);
     void AddJoint(Joint& j);
-    void RemoveJoint(Joint& j);
+    void RemoveJoint(Joint& j, bool keep);
 
     void Step(float step);
     // Everything moved by code goes into the backend (stepping: with velocities and forces).
@@ -165,7 +193,7 @@ struct World : std::enable_shared_from_this<World> {
     // Body settings changed while in the world.
     void ReconfigureBody(Rigidbody& rb);
     void RebuildBody(Rigidbody& rb);
-    void DestroyConstraint(Joint& j);
+    void DestroyConstraint(Joint& j, bool keep = false);
 
     Scene* scene;
     btDefaultCollisionConfiguration* config = nullptr;
@@ -226,6 +254,7 @@ private:
     void Place(Collider& c, Rigidbody* body);
     bool BuildShape(Collider& c);
     void FreeShape(ColliderState& s);
+    btCompoundShape* TakeCompound(BodyState& s);
     void MakeStandalone(Collider& c);
     void FreeStandalone(ColliderState& s);
     // Layer, MovePosition, damping and forces: flags, read for every body each step.
