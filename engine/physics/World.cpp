@@ -197,6 +197,19 @@ Collider* ObjectTag::Resolve(int childIndex) const {
     return (*children)[static_cast<std::size_t>(childIndex)];
 }
 
+// By place in the world's lists: the order a walk over every object meets them. Insertion
+// sort: these lists are short and mostly in order already.
+template <class T>
+void World::SortByIndex(std::vector<T*>& list) {
+    for (std::size_t i = 1; i < list.size(); ++i) {
+        T* moving = list[i];
+        const int key = moving->state_->index;
+        std::size_t j = i;
+        for (; j > 0 && list[j - 1]->state_->index > key; --j) list[j] = list[j - 1];
+        list[j] = moving;
+    }
+}
+
 // ---- lifetime -----------------------------------------------------------------------------
 
 World::World(Scene& s) : scene(&s) {
@@ -311,6 +324,14 @@ void World::AddBody(Rigidbody& rb) {
     s.compoundDirty = true;
     s.hasStepPose = false;
     topologyDirty = true;
+    QueueStepWork(rb);
+}
+
+void World::QueueStepWork(Rigidbody& rb) {
+    BodyState& s = *rb.state_;
+    if (s.stepQueued || s.world.get() != this || s.index < 0) return;
+    s.stepQueued = true;
+    stepWork_.push_back(&rb);
 }
 
 void World::RemoveBody(Rigidbody& rb, bool keep) {
@@ -352,6 +373,10 @@ void World::RemoveBody(Rigidbody& rb, bool keep) {
     s.velocity = s.angularVelocity = Vector3::zero();
     s.force = s.acceleration = s.torque = s.angularAcceleration = s.angularImpulse = Vector3::zero();
     s.hasMatrix = false;
+    if (s.stepQueued) {
+        std::erase(stepWork_, &rb);
+        s.stepQueued = false;
+    }
     if (s.index >= 0 && static_cast<std::size_t>(s.index) < bodies.size() && bodies[static_cast<std::size_t>(s.index)] == &rb) {
         bodies.erase(bodies.begin() + s.index);
         for (std::size_t i = static_cast<std::size_t>(s.index); i < bodies.size(); ++i)
@@ -667,6 +692,7 @@ void World::ReconfigureBody(Rigidbody& rb) {
     b->setSleepingThresholds(0.1f, 0.1f);
     b->setFlags(s.useGravity ? (b->getFlags() & ~BT_DISABLE_WORLD_GRAVITY) : (b->getFlags() | BT_DISABLE_WORLD_GRAVITY));
     s.dampingStep = -1.0f;
+    QueueStepWork(rb);
     if (kinematic) {
         b->setLinearVelocity(btVector3(0, 0, 0));
         b->setAngularVelocity(btVector3(0, 0, 0));
@@ -708,9 +734,29 @@ void World::PrepareQuery() {
 void World::Sync(bool stepping, float step) {
     if (readdAll) ReaddAll();
     if (topologyDirty) ResolveTopology();
-    // Flags first: a MovePosition moves the transform, which the collection below then sees.
-    for (Rigidbody* rb : bodies) SyncBodyStep(*rb, stepping, step);
+    // Flags first, in list order, for the bodies with work queued (moves, forces, damping): a
+    // MovePosition moves the transform, which the collection below then sees.
+    if (stepping && step != dampedStep_) {
+        for (Rigidbody* rb : bodies) QueueStepWork(*rb);
+        dampedStep_ = step;
+    }
+    if (!stepWork_.empty()) {
+        SortByIndex(stepWork_);
+        for (std::size_t i = 0; i < stepWork_.size(); ++i) SyncBodyStep(*stepWork_[i], stepping, step);
+        // Forces and damping wait for a step; the rest is done.
+        if (stepping) {
+            for (Rigidbody* rb : stepWork_) rb->state_->stepQueued = false;
+            stepWork_.clear();
+        }
+    }
     CollectMoved();
+    // A moved body's object may have changed layer (that touches its transform): it goes into
+    // its new layer as the flags pass above would have put it.
+    if (!relayered_.empty()) {
+        SortByIndex(relayered_);
+        for (Rigidbody* rb : relayered_) SyncBodyStep(*rb, stepping, step);
+        relayered_.clear();
+    }
     for (Rigidbody* rb : movedBodies_) SyncBodyPose(*rb, stepping);
     for (Collider* c : movedColliders_) SyncCollider(*c, stepping);
     if (topologyDirty) ResolveTopology();
@@ -720,47 +766,47 @@ void World::Sync(bool stepping, float step) {
 void World::CollectMoved() {
     movedBodies_.clear();
     movedColliders_.clear();
-    scene->DrainMovedTransforms([this](Transform& t) {
-        if (!t.watched()) return;  // its physics components left the world meanwhile
-        t.localToWorldMatrix();  // clean again, so its next change comes back on the list
-        for (const auto& owned : t.gameObject()->components()) {
-            Component* c = owned.get();
-            if (c->moduleKind() == kBodyKind) {
-                auto* rb = static_cast<Rigidbody*>(c);
-                const BodyState& s = *rb->state_;
-                if (s.world.get() == this && s.index >= 0) movedBodies_.push_back(rb);
-            } else if (c->moduleKind() == kColliderKind) {
-                auto* col = static_cast<Collider*>(c);
-                ColliderState& s = *col->state_;
-                if (s.world.get() != this || s.index < 0) continue;
-                if (s.placed && !s.standalone && s.attached && s.attached->gameObject() == col->gameObject()) {
-                    // Its body's pose places it; only a new scale changes its shape.
-                    if (!(t.lossyScale() == s.builtScale)) {
-                        s.shapeDirty = true;
-                        topologyDirty = true;
-                    }
-                    continue;
+    scene->DrainMovedTransforms([this](Transform& t) { CollectMovedTransform(t); });
+    FinishMoved();
+}
+
+void World::CollectMovedTransform(Transform& t) {
+    if (!t.watched()) return;  // its physics components left the world meanwhile
+    t.localToWorldMatrix();  // clean again, so its next change comes back on the list
+    for (const auto& owned : t.gameObject()->components()) {
+        Component* c = owned.get();
+        if (c->moduleKind() == kBodyKind) {
+            auto* rb = static_cast<Rigidbody*>(c);
+            const BodyState& s = *rb->state_;
+            if (s.world.get() != this || s.index < 0) continue;
+            movedBodies_.push_back(rb);
+            if (s.body && s.tag.layer != rb->gameObject()->layer()) relayered_.push_back(rb);
+        } else if (c->moduleKind() == kColliderKind) {
+            auto* col = static_cast<Collider*>(c);
+            ColliderState& s = *col->state_;
+            if (s.world.get() != this || s.index < 0) continue;
+            if (s.placed && !s.standalone && s.attached && s.attached->gameObject() == col->gameObject()) {
+                // Its body's pose places it; only a new scale changes its shape.
+                if (!(t.lossyScale() == s.builtScale)) {
+                    s.shapeDirty = true;
+                    topologyDirty = true;
                 }
-                movedColliders_.push_back(col);
+                continue;
             }
+            movedColliders_.push_back(col);
         }
-    });
+    }
+}
+
+void World::FinishMoved() {
     // Movers that stood still count towards going static.
     movedColliders_.insert(movedColliders_.end(), movers_.begin(), movers_.end());
     // In list order, as a walk over every object would meet them. The lists are short and
     // mostly in order already.
-    auto sortUnique = [](auto& list) {
-        for (std::size_t i = 1; i < list.size(); ++i) {
-            auto* moving = list[i];
-            const int key = moving->state_->index;
-            std::size_t j = i;
-            for (; j > 0 && list[j - 1]->state_->index > key; --j) list[j] = list[j - 1];
-            list[j] = moving;
-        }
-        list.erase(std::unique(list.begin(), list.end()), list.end());
-    };
-    sortUnique(movedBodies_);
-    sortUnique(movedColliders_);
+    SortByIndex(movedBodies_);
+    movedBodies_.erase(std::unique(movedBodies_.begin(), movedBodies_.end()), movedBodies_.end());
+    SortByIndex(movedColliders_);
+    movedColliders_.erase(std::unique(movedColliders_.begin(), movedColliders_.end()), movedColliders_.end());
 }
 
 void World::SetMover(Collider& c, bool on) {

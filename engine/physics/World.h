@@ -29,6 +29,7 @@ struct btOverlapFilterCallback;
 
 namespace engine {
 class Scene;
+class Transform;
 
 namespace physics_detail {
 
@@ -136,6 +137,7 @@ struct BodyState {
     Vector3 stepPosition;
     Quaternion stepRotation;
     bool hasStepPose = false;
+    bool stepQueued = false;  // on the world's list of bodies with step work (flags, moves, forces)
 
     ~BodyState();
 };
@@ -190,6 +192,8 @@ struct World : std::enable_shared_from_this<World> {
     void MarkTopologyDirty() { topologyDirty = true; }
     void MarkReaddAll() { readdAll = true; }
 
+    // The body has work for the next sync: a move, forces, damping or its layer to apply.
+    void QueueStepWork(Rigidbody& rb);
     // Body settings changed while in the world.
     void ReconfigureBody(Rigidbody& rb);
     void RebuildBody(Rigidbody& rb);
@@ -264,6 +268,10 @@ private:
     // What moved since the last sync, in list order (as a walk over every object would meet it),
     // plus the movers counting still steps.
     void CollectMoved();
+    void CollectMovedTransform(Transform& t);
+    template <class T>
+    static void SortByIndex(std::vector<T*>& list);
+    void FinishMoved();
     void SyncCollider(Collider& c, bool stepping);
     void SyncJoints(float step);
     void BuildJoint(Joint& j);
@@ -278,6 +286,9 @@ private:
     std::vector<Rigidbody*> movedBodies_;
     std::vector<Collider*> movedColliders_;
     std::vector<Collider*> movers_;  // standalone colliders moved by code, not yet back to static
+    std::vector<Rigidbody*> stepWork_;  // bodies with step work, see QueueStepWork
+    std::vector<Rigidbody*> relayered_;  // moved bodies whose object changed layer
+    float dampedStep_ = -1.0f;          // the step length every body's damping was set for
     void SnapshotVelocities(float step);
     Rigidbody* FindBody(const Collider& c) const;
     static void PreTick(btDynamicsWorld* world, float step);

@@ -455,11 +455,14 @@ TEST_F(PhysicsTest, LayerMatrixIgnoreStopsContacts) {
         bool ignoreBeforeLanding;
         bool ignoreAfterLanding;
         bool fallsThrough;
+        int layerAfterLanding = 8;  // the ball's object moved to another layer while resting
     };
     const Case cases[] = {
         {"layers touch", false, false, false},
         {"ignored from the start", true, false, true},
         {"ignored while resting", false, true, true},
+        {"moved to an ignored layer while resting", false, false, true, 7},
+        {"moved to a touching layer while resting", false, false, false, 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -475,9 +478,11 @@ TEST_F(PhysicsTest, LayerMatrixIgnoreStopsContacts) {
         ball->AddComponent<SphereCollider>();
         ball->AddComponent<Rigidbody>();
         auto* rec = ball->AddComponent<Recorder>();
+        Physics::IgnoreLayerCollision(7, 9);
         if (c.ignoreBeforeLanding) Physics::IgnoreLayerCollision(8, 9);
         for (int i = 0; i < 50; ++i) local.Frame(kStep);
         if (c.ignoreAfterLanding) Physics::IgnoreLayerCollision(9, 8);
+        ball->SetLayer(c.layerAfterLanding);
         for (int i = 0; i < 50; ++i) local.Frame(kStep);
         EXPECT_EQ(Physics::GetIgnoreLayerCollision(8, 9), c.ignoreBeforeLanding || c.ignoreAfterLanding);
         if (c.fallsThrough) {
