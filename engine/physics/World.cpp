@@ -693,6 +693,7 @@ void World::ReconfigureBody(Rigidbody& rb) {
     b->setFlags(s.useGravity ? (b->getFlags() & ~BT_DISABLE_WORLD_GRAVITY) : (b->getFlags() | BT_DISABLE_WORLD_GRAVITY));
     s.dampingStep = -1.0f;
     QueueStepWork(rb);
+    KeepPose(s, b->getWorldTransform());
     if (kinematic) {
         b->setLinearVelocity(btVector3(0, 0, 0));
         b->setAngularVelocity(btVector3(0, 0, 0));
@@ -872,7 +873,8 @@ void World::SyncBodyPose(Rigidbody& rb, bool stepping) {
         b->activate(true);
     }
     if (!stepping) dynamics->updateSingleAabb(b);
-    KeepPose(s, b->getWorldTransform());
+    // Only simulated bodies are read back; one turning dynamic keeps its pose then.
+    if (!s.isKinematic) KeepPose(s, b->getWorldTransform());
 }
 
 void World::SyncCollider(Collider& c, bool stepping) {
