@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #pragma GCC diagnostic push
@@ -17,6 +18,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/physics/World.h"
 
 namespace {
 
@@ -71,6 +73,12 @@ struct OurWorld {
     }
 };
 
+// Our default angular drag (0.05) in the backend's per-second damping at 0.02 s steps.
+float RacerAngularDamping() {
+    const float step = 0.02f, perStep = 1.0f / (1.0f + 0.05f * step);
+    return 1.0f - std::pow(perStep, 1.0f / step);
+}
+
 // The same scene straight in Bullet with the settings our world uses: a box per road piece, a
 // kinematic compound per hammer, a frozen dynamic compound with a capsule per racer.
 struct RawWorld {
@@ -109,8 +117,12 @@ struct RawWorld {
         for (int i = 0; i < kMovers; ++i) {
             btRigidBody* b = Add(Compound(new btBoxShape(btVector3(0.5f, 0.5f, 0.5f)), btVector3(0, 0, 0)), 0,
                                  Pose(ScenePose::Mover(i, 0), ScenePose::MoverTurn(i, 0)));
-            b->setCollisionFlags(b->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+            // Kinematic only, as ours: a body left flagged static as well is not among the
+            // world's non-static bodies and skips part of every step.
+            b->setCollisionFlags((b->getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT) |
+                                 btCollisionObject::CF_KINEMATIC_OBJECT);
             b->forceActivationState(DISABLE_DEACTIVATION);
+            b->setSleepingThresholds(0.1f, 0.1f);
             world.addRigidBody(b);
             movers.push_back(b);
         }
@@ -119,6 +131,7 @@ struct RawWorld {
             b->setLinearFactor(btVector3(0, 0, 0));
             b->setAngularFactor(btVector3(0, 0, 0));
             b->setSleepingThresholds(0.1f, 0.1f);
+            b->setDamping(0, RacerAngularDamping());
             b->setFlags(b->getFlags() | BT_DISABLE_WORLD_GRAVITY);
             world.addRigidBody(b);
             b->setGravity(btVector3(0, 0, 0));
@@ -141,6 +154,66 @@ struct RawWorld {
     }
 };
 
+// Empty when both backend worlds hold the same objects with the same settings in the same
+// order (shapes, flags, activation, mass, factors, damping, gravity, sleeping, broadphase
+// filters, friction), run the same solver and have the same pairs touching; else what differs.
+std::string SameWorld(btDiscreteDynamicsWorld& a, btDiscreteDynamicsWorld& b) {
+    const auto& oa = a.getCollisionObjectArray();
+    const auto& ob = b.getCollisionObjectArray();
+    if (oa.size() != ob.size()) return "object count";
+    auto shapeKey = [](const btCollisionShape* s) {
+        std::string k = std::to_string(s->getShapeType()) + "/" + std::to_string(s->getMargin());
+        if (s->isCompound()) {
+            const auto* c = static_cast<const btCompoundShape*>(s);
+            for (int i = 0; i < c->getNumChildShapes(); ++i) {
+                const btVector3& o = c->getChildTransform(i).getOrigin();
+                k += "[" + std::to_string(c->getChildShape(i)->getShapeType()) + " " + std::to_string(o.x()) + " " +
+                     std::to_string(o.y()) + " " + std::to_string(o.z()) + "]";
+            }
+        }
+        btVector3 lo, hi;
+        s->getAabb(btTransform::getIdentity(), lo, hi);
+        return k + " " + std::to_string(hi.x() - lo.x()) + " " + std::to_string(hi.y() - lo.y()) + " " + std::to_string(hi.z() - lo.z());
+    };
+    auto v3 = [](const btVector3& v) { return std::to_string(v.x()) + "," + std::to_string(v.y()) + "," + std::to_string(v.z()); };
+    for (int i = 0; i < oa.size(); ++i) {
+        const btRigidBody* x = btRigidBody::upcast(oa[i]);
+        const btRigidBody* y = btRigidBody::upcast(ob[i]);
+        const std::string at = " of object " + std::to_string(i);
+        if (!x || !y) return "kind" + at;
+        if (x->getCollisionFlags() != y->getCollisionFlags()) return "collision flags" + at;
+        if (x->getActivationState() != y->getActivationState()) return "activation state" + at;
+        if (shapeKey(x->getCollisionShape()) != shapeKey(y->getCollisionShape())) return "shape" + at;
+        if (x->getInvMass() != y->getInvMass() || v3(x->getLocalInertia()) != v3(y->getLocalInertia())) return "mass" + at;
+        if (v3(x->getLinearFactor()) != v3(y->getLinearFactor()) || v3(x->getAngularFactor()) != v3(y->getAngularFactor()))
+            return "factors" + at;
+        if (x->getLinearDamping() != y->getLinearDamping() || x->getAngularDamping() != y->getAngularDamping()) return "damping" + at;
+        if (v3(x->getGravity()) != v3(y->getGravity()) || x->getFlags() != y->getFlags()) return "gravity" + at;
+        if (x->getLinearSleepingThreshold() != y->getLinearSleepingThreshold() ||
+            x->getAngularSleepingThreshold() != y->getAngularSleepingThreshold())
+            return "sleeping" + at;
+        if (x->getFriction() != y->getFriction() || x->getRestitution() != y->getRestitution()) return "material" + at;
+        const btBroadphaseProxy* px = x->getBroadphaseHandle();
+        const btBroadphaseProxy* py = y->getBroadphaseHandle();
+        if (!px || !py || px->m_collisionFilterGroup != py->m_collisionFilterGroup || px->m_collisionFilterMask != py->m_collisionFilterMask)
+            return "broadphase filter" + at;
+    }
+    if (a.getNumConstraints() != b.getNumConstraints()) return "constraints";
+    const btContactSolverInfo& sa = a.getSolverInfo();
+    const btContactSolverInfo& sb = b.getSolverInfo();
+    if (sa.m_numIterations != sb.m_numIterations || sa.m_solverMode != sb.m_solverMode || sa.m_splitImpulse != sb.m_splitImpulse ||
+        sa.m_erp != sb.m_erp || sa.m_erp2 != sb.m_erp2)
+        return "solver settings";
+    if (a.getPairCache()->getNumOverlappingPairs() != b.getPairCache()->getNumOverlappingPairs()) return "overlapping pairs";
+    auto touching = [](btDiscreteDynamicsWorld& w) {
+        int n = 0;
+        for (int i = 0; i < w.getDispatcher()->getNumManifolds(); ++i) n += w.getDispatcher()->getManifoldByIndexInternal(i)->getNumContacts();
+        return n;
+    };
+    if (touching(a) != touching(b)) return "contact points";
+    return {};
+}
+
 // Our step and Bullet's own step of the same scene, timed in turns within one run: the
 // counters give both and their ratio (the wrapper's share). The reported time is ours.
 void BM_PhysicsStepVersusRawBullet(benchmark::State& state) {
@@ -154,6 +227,10 @@ void BM_PhysicsStepVersusRawBullet(benchmark::State& state) {
             ours.Step();
             raw.Step();
         }
+        btDiscreteDynamicsWorld& ourBackend = *physics_detail::World::For(ours.scene, false)->dynamics;
+        // An error here skips the timed loop.
+        if (const std::string diff = SameWorld(ourBackend, raw.world); !diff.empty())
+            state.SkipWithError(("the raw world is not ours: " + diff).c_str());
         using Clock = std::chrono::steady_clock;
         double oursSeconds = 0, rawSeconds = 0;
         for (auto _ : state) {
@@ -171,8 +248,11 @@ void BM_PhysicsStepVersusRawBullet(benchmark::State& state) {
         state.counters["ours_us"] = oursSeconds / n * 1e6;
         state.counters["raw_us"] = rawSeconds / n * 1e6;
         state.counters["ratio"] = rawSeconds > 0 ? oursSeconds / rawSeconds : 0;
-        if (raw.world.getNumCollisionObjects() != kRoad + kMovers + kRacers || raw.world.getDispatcher()->getNumManifolds() == 0)
+        if (state.error_occurred()) {
+        } else if (raw.world.getNumCollisionObjects() != kRoad + kMovers + kRacers || raw.world.getDispatcher()->getNumManifolds() == 0)
             state.SkipWithError("the raw world is not the scene: objects missing or nothing touching");
+        else if (const std::string diff = SameWorld(ourBackend, raw.world); !diff.empty())
+            state.SkipWithError(("the raw world drifted from ours: " + diff).c_str());
     }
     Physics::Reset();
 }

@@ -46,7 +46,7 @@ bool CheckFinite(bool ok, const Component& c, const char* what) {
 Rigidbody::Rigidbody() : state_(std::make_unique<BodyState>()) { moduleKind_ = physics_detail::kBodyKind; }
 
 Rigidbody::~Rigidbody() {
-    if (state_->world) state_->world->RemoveBody(*this);
+    if (state_->world) state_->world->RemoveBody(*this, false);
 }
 
 void Rigidbody::OnEnable() {
@@ -57,7 +57,7 @@ void Rigidbody::OnEnable() {
 
 void Rigidbody::OnDisable() {
     if (!state_->world) return;
-    state_->world->RemoveBody(*this);
+    state_->world->RemoveBody(*this, true);
     transform().Unwatch();
     state_->world.reset();
 }
@@ -78,6 +78,7 @@ void Rigidbody::SetDrag(float drag) {
     if (!CheckFinite(std::isfinite(drag), *this, "Rigidbody.drag")) return;
     state_->drag = drag < 0 ? 0 : drag;
     state_->dampingStep = -1;
+    if (state_->world) state_->world->QueueStepWork(*this);
 }
 
 float Rigidbody::angularDrag() const { return state_->angularDrag; }
@@ -85,6 +86,7 @@ void Rigidbody::SetAngularDrag(float drag) {
     if (!CheckFinite(std::isfinite(drag), *this, "Rigidbody.angularDrag")) return;
     state_->angularDrag = drag < 0 ? 0 : drag;
     state_->dampingStep = -1;
+    if (state_->world) state_->world->QueueStepWork(*this);
 }
 
 bool Rigidbody::useGravity() const { return state_->useGravity; }
@@ -158,11 +160,13 @@ void Rigidbody::MovePosition(const Vector3& p) {
     if (!CheckFinite(Finite(p), *this, "Rigidbody.MovePosition")) return;
     state_->movePosition = p;
     state_->hasMovePosition = true;
+    if (state_->world) state_->world->QueueStepWork(*this);
 }
 void Rigidbody::MoveRotation(const Quaternion& q) {
     if (!CheckFinite(Finite(q), *this, "Rigidbody.MoveRotation")) return;
     state_->moveRotation = q.normalized();
     state_->hasMoveRotation = true;
+    if (state_->world) state_->world->QueueStepWork(*this);
 }
 
 void Rigidbody::AddForce(const Vector3& f, ForceMode mode) {
@@ -171,8 +175,14 @@ void Rigidbody::AddForce(const Vector3& f, ForceMode mode) {
     if (s.isKinematic) return;
     btRigidBody* b = s.body;
     switch (mode) {
-        case ForceMode::Force: s.force += f; break;
-        case ForceMode::Acceleration: s.acceleration += f; break;
+        case ForceMode::Force:
+            s.force += f;
+            if (s.world) s.world->QueueStepWork(*this);
+            break;
+        case ForceMode::Acceleration:
+            s.acceleration += f;
+            if (s.world) s.world->QueueStepWork(*this);
+            break;
         case ForceMode::Impulse:
             if (b) {
                 b->applyCentralImpulse(ToBt(f));
@@ -198,14 +208,21 @@ void Rigidbody::AddTorque(const Vector3& t, ForceMode mode) {
     if (s.isKinematic) return;
     btRigidBody* b = s.body;
     switch (mode) {
-        case ForceMode::Force: s.torque += t; break;
-        case ForceMode::Acceleration: s.angularAcceleration += t; break;
+        case ForceMode::Force:
+            s.torque += t;
+            if (s.world) s.world->QueueStepWork(*this);
+            break;
+        case ForceMode::Acceleration:
+            s.angularAcceleration += t;
+            if (s.world) s.world->QueueStepWork(*this);
+            break;
         case ForceMode::Impulse:
             if (b) {
                 b->applyTorqueImpulse(ToBt(t));
                 b->activate(true);
             } else {
                 s.angularImpulse += t;
+                if (s.world) s.world->QueueStepWork(*this);
             }
             break;
         case ForceMode::VelocityChange:
@@ -247,7 +264,7 @@ bool Rigidbody::IsSleeping() const {
 Collider::Collider(Kind kind) : state_(std::make_unique<ColliderState>()), kind_(kind) { moduleKind_ = physics_detail::kColliderKind; }
 
 Collider::~Collider() {
-    if (state_->world) state_->world->RemoveCollider(*this);
+    if (state_->world) state_->world->RemoveCollider(*this, false);
 }
 
 void Collider::OnEnable() {
@@ -258,7 +275,7 @@ void Collider::OnEnable() {
 
 void Collider::OnDisable() {
     if (!state_->world) return;
-    state_->world->RemoveCollider(*this);
+    state_->world->RemoveCollider(*this, true);
     transform().Unwatch();
     state_->world.reset();
 }

@@ -60,7 +60,7 @@ float Rad(float degrees) { return degrees * Mathf::Deg2Rad; }
 Joint::Joint(Kind kind) : state_(std::make_unique<JointState>()), kind_(kind) {}
 
 Joint::~Joint() {
-    if (state_->world) state_->world->RemoveJoint(*this);
+    if (state_->world) state_->world->RemoveJoint(*this, false);
 }
 
 void Joint::OnEnable() {
@@ -70,7 +70,7 @@ void Joint::OnEnable() {
 
 void Joint::OnDisable() {
     if (!state_->world) return;
-    state_->world->RemoveJoint(*this);
+    state_->world->RemoveJoint(*this, true);
     state_->world.reset();
 }
 
@@ -107,6 +107,7 @@ bool Joint::isBuilt() const { return state_->constraint != nullptr; }
 
 void Joint::MarkDirty(bool framesChanged) {
     state_->dirty = true;
+    state_->parkedValid = false;
     if (framesChanged) state_->hasFrames = false;
 }
 
@@ -180,9 +181,9 @@ void World::AddJoint(Joint& j) {
     s.dirty = true;
 }
 
-void World::RemoveJoint(Joint& j) {
+void World::RemoveJoint(Joint& j, bool keep) {
     JointState& s = *j.state_;
-    DestroyConstraint(j);
+    DestroyConstraint(j, keep);
     if (s.index >= 0 && static_cast<std::size_t>(s.index) < joints.size() && joints[static_cast<std::size_t>(s.index)] == &j) {
         Joint* last = joints.back();
         joints[static_cast<std::size_t>(s.index)] = last;
@@ -192,12 +193,23 @@ void World::RemoveJoint(Joint& j) {
     s.index = -1;
 }
 
-void World::DestroyConstraint(Joint& j) {
+void World::DestroyConstraint(Joint& j, bool keep) {
     JointState& s = *j.state_;
     if (s.constraint) {
         dynamics->removeConstraint(s.constraint);
-        delete s.constraint;
+        delete s.parked;
+        s.parked = nullptr;
+        if (keep) {
+            // Out of the world, it serves again between the same two backend bodies.
+            s.parked = s.constraint;
+            s.parkedValid = true;
+        } else {
+            delete s.constraint;
+        }
         s.constraint = nullptr;
+    } else if (!keep) {
+        delete s.parked;
+        s.parked = nullptr;
     }
     s.builtA = s.builtB = nullptr;
     s.dirty = true;
@@ -239,6 +251,25 @@ void World::BuildJoint(Joint& j) {
     if (b && (!b->state_->body || b->state_->world.get() != this)) return;  // waits for the other body
     btRigidBody& ra = *a->state_->body;
     btRigidBody& rb = b ? *b->state_->body : btTypedConstraint::getFixedBody();
+    const std::uint64_t serialB = b ? b->state_->serial : 0;
+    if (s.parked) {
+        if (s.parkedValid && s.hasFrames && s.serialA == a->state_->serial && s.serialB == serialB) {
+            // The kept constraint holds the same frames between the same bodies: what a new one would.
+            btTypedConstraint* c = s.parked;
+            s.parked = nullptr;
+            dynamics->addConstraint(c, !j.enableCollision());
+            ra.activate(true);
+            if (b) rb.activate(true);
+            s.constraint = c;
+            s.builtA = a;
+            s.builtB = b;
+            s.dirty = false;
+            s.settingsDirty = true;
+            return;
+        }
+        delete s.parked;
+        s.parked = nullptr;
+    }
 
     if (!s.hasFrames) {
         const btTransform poseA = ra.getWorldTransform();
@@ -286,6 +317,7 @@ void World::BuildJoint(Joint& j) {
             break;
         }
     }
+    NoteConstraintMade();
     // Joints are few; more iterations keep chains and limits from stretching.
     c->setOverrideNumSolverIterations(20);
     dynamics->addConstraint(c, !j.enableCollision());
@@ -294,8 +326,15 @@ void World::BuildJoint(Joint& j) {
     s.constraint = c;
     s.builtA = a;
     s.builtB = b;
+    s.serialA = a->state_->serial;
+    s.serialB = serialB;
     s.dirty = false;
     s.settingsDirty = true;
+}
+
+JointState::~JointState() {
+    delete constraint;
+    delete parked;
 }
 
 void World::ApplyJointSettings(Joint& j, float step) {

@@ -294,7 +294,7 @@ void Physics::Simulate(float step) {
         Log::Warning("Physics.Simulate: no current scene");
         return;
     }
-    if (std::shared_ptr<World> w = World::For(*scene, false)) w->Step(step);
+    if (World* w = World::Find(*scene)) w->Step(step);
 }
 
 void Physics::SyncTransforms() {

@@ -47,6 +47,56 @@ bool Exactly(const Quaternion& a, const Quaternion& b) { return a.x == b.x && a.
 
 Vector3 Abs(const Vector3& v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
 
+// A body's backend pose, kept as bits (see BodyState::lastPose).
+void KeepPose(BodyState& s, const btTransform& w) {
+    for (int r = 0; r < 3; ++r)
+        for (int k = 0; k < 3; ++k) s.lastPose[r * 3 + k] = w.getBasis()[r][k];
+    for (int k = 0; k < 3; ++k) s.lastPose[9 + k] = w.getOrigin()[k];
+}
+bool SamePoseBits(const BodyState& s, const btTransform& w) {
+    float now[12];
+    for (int r = 0; r < 3; ++r)
+        for (int k = 0; k < 3; ++k) now[r * 3 + k] = w.getBasis()[r][k];
+    for (int k = 0; k < 3; ++k) now[9 + k] = w.getOrigin()[k];
+    return std::memcmp(now, s.lastPose, sizeof now) == 0;
+}
+// The kept pose as the backend reads it out: the same bits give the same position and rotation.
+void KeptPose(const BodyState& s, Vector3& position, Quaternion& rotation) {
+    const float* p = s.lastPose;
+    const btMatrix3x3 basis(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8]);
+    btQuaternion q;
+    basis.getRotation(q);
+    position = {p[9], p[10], p[11]};
+    rotation = FromBt(q);
+}
+
+BackendObjectCounts gMade;
+std::uint64_t gBodySerial = 0;
+
+// A body taken back from the park starts as a fresh one would: at rest, awake, unforced.
+void ResetParkedBody(btRigidBody& b, const btTransform& pose) {
+    const btVector3 zero(0, 0, 0);
+    b.setWorldTransform(pose);
+    b.setInterpolationWorldTransform(pose);
+    b.setInterpolationLinearVelocity(zero);
+    b.setInterpolationAngularVelocity(zero);
+    b.setLinearVelocity(zero);
+    b.setAngularVelocity(zero);
+    b.clearForces();
+    b.setPushVelocity(zero);
+    b.setTurnVelocity(zero);
+    b.setDamping(0, 0);
+    b.setDeactivationTime(0);
+    b.setHitFraction(1);
+    b.setIslandTag(-1);
+    b.setCompanionId(-1);
+    b.setWorldArrayIndex(-1);
+}
+
+// The last world that Find handed out, so a step needs no registry lookup.
+Scene* gFoundScene = nullptr;
+World* gFoundWorld = nullptr;
+
 // The shape's world pose: the object's rotation at its scaled center.
 void ColliderPose(const Collider& c, Vector3& position, Quaternion& rotation) {
     const Transform& t = c.transform();
@@ -123,11 +173,41 @@ void FillCollision(Collision& col, Collider& other, const ContactPoint* first, s
 
 }  // namespace
 
+BackendObjectCounts BackendObjectsMade() { return gMade; }
+void NoteConstraintMade() { ++gMade.constraints; }
+
+ColliderState::~ColliderState() {
+    delete object;
+    delete shape;
+    delete meshShape;
+    delete meshArray;
+}
+
+BodyState::~BodyState() {
+    delete body;
+    delete parkedBody;
+    delete compound;
+    delete parkedCompound;
+}
+
 Collider* ObjectTag::Resolve(int childIndex) const {
     if (single) return single;
     if (!children || children->empty()) return nullptr;
     if (childIndex < 0 || static_cast<std::size_t>(childIndex) >= children->size()) return (*children)[0];
     return (*children)[static_cast<std::size_t>(childIndex)];
+}
+
+// By place in the world's lists: the order a walk over every object meets them. Insertion
+// sort: these lists are short and mostly in order already.
+template <class T>
+void World::SortByIndex(std::vector<T*>& list) {
+    for (std::size_t i = 1; i < list.size(); ++i) {
+        T* moving = list[i];
+        const int key = moving->state_->index;
+        std::size_t j = i;
+        for (; j > 0 && list[j - 1]->state_->index > key; --j) list[j] = list[j - 1];
+        list[j] = moving;
+    }
 }
 
 // ---- lifetime -----------------------------------------------------------------------------
@@ -152,6 +232,7 @@ World::World(Scene& s) : scene(&s) {
 }
 
 World::~World() {
+    if (gFoundWorld == this) gFoundScene = nullptr, gFoundWorld = nullptr;
     scene->hooks.physicsStep.Remove(hookToken);
     // Components hold the world while registered, so nothing is left here but the backend.
     delete dynamics;
@@ -174,6 +255,17 @@ std::shared_ptr<World> World::For(Scene& s, bool create) {
     auto w = std::make_shared<World>(s);
     registry[&s] = w;
     return w;
+}
+
+World* World::Find(Scene& s) {
+    if (gFoundScene == &s && gFoundWorld) return gFoundWorld;
+    auto& registry = Registry();
+    auto it = registry.find(&s);
+    if (it == registry.end() || it->second.expired()) return nullptr;
+    // The world lives while its components hold it; the destructor clears this.
+    gFoundScene = &s;
+    gFoundWorld = it->second.lock().get();
+    return gFoundWorld;
 }
 
 void World::ForEach(void (*fn)(World&)) {
@@ -200,17 +292,20 @@ void World::AddCollider(Collider& c) {
     ColliderState& s = *c.state_;
     s.index = static_cast<int>(colliders.size());
     colliders.push_back(&c);
-    s.shapeDirty = true;
+    // A kept shape serves again unless its object's scale changed meanwhile.
+    if (!s.shape || !(c.transform().lossyScale() == s.builtScale)) s.shapeDirty = true;
     topologyDirty = true;
 }
 
-void World::RemoveCollider(Collider& c) {
+void World::RemoveCollider(Collider& c, bool keep) {
     ColliderState& s = *c.state_;
     Unplace(c);
-    // The triangles go too: a collider that comes back rebuilds them, one destroyed would leak.
-    s.meshChanged = true;
-    FreeShape(s);
-    s.mover = false;
+    // A disabled collider keeps its shape for its return; the triangles go with a destroyed one.
+    if (!keep) {
+        s.meshChanged = true;
+        FreeShape(s);
+    }
+    SetMover(c, false);
     s.hasMatrix = false;
     if (s.index >= 0 && static_cast<std::size_t>(s.index) < colliders.size() && colliders[static_cast<std::size_t>(s.index)] == &c) {
         Collider* last = colliders.back();
@@ -229,12 +324,20 @@ void World::AddBody(Rigidbody& rb) {
     s.compoundDirty = true;
     s.hasStepPose = false;
     topologyDirty = true;
+    QueueStepWork(rb);
 }
 
-void World::RemoveBody(Rigidbody& rb) {
+void World::QueueStepWork(Rigidbody& rb) {
+    BodyState& s = *rb.state_;
+    if (s.stepQueued || s.world.get() != this || s.index < 0) return;
+    s.stepQueued = true;
+    stepWork_.push_back(&rb);
+}
+
+void World::RemoveBody(Rigidbody& rb, bool keep) {
     BodyState& s = *rb.state_;
     for (Joint* j : joints)
-        if (j->state_->builtA == &rb || j->state_->builtB == &rb) DestroyConstraint(*j);
+        if (j->state_->builtA == &rb || j->state_->builtB == &rb) DestroyConstraint(*j, keep);
     for (Collider* c : s.children) {
         ColliderState& cs = *c->state_;
         cs.placed = false;
@@ -245,15 +348,35 @@ void World::RemoveBody(Rigidbody& rb) {
         if (c->state_->attached == &rb) Unplace(*c);
     if (s.body) {
         dynamics->removeRigidBody(s.body);
-        delete s.body;
+        if (keep) {
+            delete s.parkedBody;
+            s.parkedBody = s.body;
+        } else {
+            delete s.body;
+        }
         s.body = nullptr;
     }
-    delete s.compound;
+    if (keep && s.compound) {
+        delete s.parkedCompound;
+        s.parkedCompound = s.compound;
+    } else {
+        delete s.compound;
+    }
     s.compound = nullptr;
+    if (!keep) {
+        delete s.parkedBody;
+        delete s.parkedCompound;
+        s.parkedBody = nullptr;
+        s.parkedCompound = nullptr;
+    }
     // A body coming back (pooled scenery, a respawn) starts at rest.
     s.velocity = s.angularVelocity = Vector3::zero();
     s.force = s.acceleration = s.torque = s.angularAcceleration = s.angularImpulse = Vector3::zero();
     s.hasMatrix = false;
+    if (s.stepQueued) {
+        std::erase(stepWork_, &rb);
+        s.stepQueued = false;
+    }
     if (s.index >= 0 && static_cast<std::size_t>(s.index) < bodies.size() && bodies[static_cast<std::size_t>(s.index)] == &rb) {
         bodies.erase(bodies.begin() + s.index);
         for (std::size_t i = static_cast<std::size_t>(s.index); i < bodies.size(); ++i)
@@ -371,6 +494,7 @@ bool World::BuildShape(Collider& c) {
             const btVector3 half(extent(std::fabs(size.x) * 0.5f), extent(std::fabs(size.y) * 0.5f),
                                  extent(std::fabs(size.z) * 0.5f));
             auto* box = new btBoxShape(half);
+            ++gMade.shapes;
             // Small boxes need a small margin, or their corners round off.
             box->setMargin(std::min(kDefaultMargin, 0.5f * half[half.minAxis()]));
             s.shape = box;
@@ -379,6 +503,7 @@ bool World::BuildShape(Collider& c) {
         case Collider::Kind::Sphere: {
             const float r = static_cast<SphereCollider&>(c).radius() * std::max({scale.x, scale.y, scale.z});
             s.shape = new btSphereShape(extent(r));
+            ++gMade.shapes;
             break;
         }
         case Collider::Kind::Capsule: {
@@ -389,6 +514,7 @@ bool World::BuildShape(Collider& c) {
             const float r = extent(cap.radius() * across);
             const float h = cap.height() * scale[axis];
             const float cylinder = std::max(0.0f, std::isfinite(h) ? h - 2.0f * r : 0.0f);
+            ++gMade.shapes;
             if (axis == 0)
                 s.shape = new btCapsuleShapeX(r, cylinder);
             else if (axis == 2)
@@ -417,9 +543,11 @@ bool World::BuildShape(Collider& c) {
                     static_cast<int>(s.meshIndices.size() / 3), s.meshIndices.data(), 3 * static_cast<int>(sizeof(int)),
                     static_cast<int>(mesh.vertices().size()), s.meshVertices.data(), 3 * static_cast<int>(sizeof(float)));
                 s.meshShape = new btBvhTriangleMeshShape(s.meshArray, true);
+                ++gMade.shapes;
                 s.meshChanged = false;
             }
             s.shape = new btScaledBvhTriangleMeshShape(s.meshShape, btVector3(extent(scale.x), extent(scale.y), extent(scale.z)));
+            ++gMade.shapes;
             break;
         }
     }
@@ -439,6 +567,7 @@ void World::MakeStandalone(Collider& c) {
     btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, s.shape);
     info.m_startWorldTransform = PoseOf(p, q);
     s.object = new btRigidBody(info);
+    ++gMade.bodies;
     s.tag = ObjectTag{};
     s.tag.single = &c;
     s.tag.body = s.attached;
@@ -460,6 +589,25 @@ void World::FreeStandalone(ColliderState& s) {
     s.object = nullptr;
 }
 
+btCompoundShape* World::TakeCompound(BodyState& s) {
+    // The body's own compound (live or kept) is refilled, as long as it keeps no child tree: a
+    // cleared compound with the same children added is what a new one would be.
+    btCompoundShape* kept = s.compound ? s.compound : s.parkedCompound;
+    if (kept == s.compound) {
+        delete s.parkedCompound;
+    }
+    s.compound = s.parkedCompound = nullptr;
+    const bool wantsTree = s.children.size() > 8;
+    if (kept && !kept->getDynamicAabbTree() && !wantsTree) {
+        while (kept->getNumChildShapes() > 0) kept->removeChildShapeByIndex(kept->getNumChildShapes() - 1);
+        kept->recalculateLocalAabb();
+        return kept;
+    }
+    delete kept;
+    ++gMade.shapes;
+    return new btCompoundShape(wantsTree, static_cast<int>(s.children.size()));
+}
+
 void World::RebuildBody(Rigidbody& rb) {
     BodyState& s = *rb.state_;
     s.compoundDirty = false;
@@ -469,7 +617,15 @@ void World::RebuildBody(Rigidbody& rb) {
     const btTransform pose = PoseOf(pos, rot);
     const btTransform inverse = pose.inverse();
 
-    auto* compound = new btCompoundShape(s.children.size() > 8, static_cast<int>(s.children.size()));
+    const bool existed = s.body != nullptr;
+    btVector3 linear = ToBt(s.velocity);
+    btVector3 angular = ToBt(s.angularVelocity);
+    if (existed) {
+        linear = s.body->getLinearVelocity();
+        angular = s.body->getAngularVelocity();
+        if (s.body->isInWorld()) dynamics->removeRigidBody(s.body);
+    }
+    btCompoundShape* compound = TakeCompound(s);
     for (Collider* c : s.children) {
         Vector3 p;
         Quaternion q;
@@ -479,21 +635,21 @@ void World::RebuildBody(Rigidbody& rb) {
         c->state_->childPosition = FromBt(local.getOrigin());
         c->state_->childRotation = FromBt(local.getRotation());
     }
-    const bool existed = s.body != nullptr;
-    btVector3 linear = ToBt(s.velocity);
-    btVector3 angular = ToBt(s.angularVelocity);
     if (existed) {
-        linear = s.body->getLinearVelocity();
-        angular = s.body->getAngularVelocity();
-        if (s.body->isInWorld()) dynamics->removeRigidBody(s.body);
+        s.body->setCollisionShape(compound);
+    } else if (s.parkedBody) {
+        s.body = s.parkedBody;
+        s.parkedBody = nullptr;
+        ResetParkedBody(*s.body, pose);
         s.body->setCollisionShape(compound);
     } else {
         btRigidBody::btRigidBodyConstructionInfo info(1, nullptr, compound);
         info.m_startWorldTransform = pose;
         s.body = new btRigidBody(info);
         s.body->setUserPointer(&s.tag);
+        s.serial = ++gBodySerial;
+        ++gMade.bodies;
     }
-    delete s.compound;
     s.compound = compound;
     s.body->setWorldTransform(pose);
     if (!existed || !s.isKinematic) s.body->setInterpolationWorldTransform(pose);
@@ -504,8 +660,7 @@ void World::RebuildBody(Rigidbody& rb) {
     }
     s.lastMatrix = t.localToWorldMatrix();
     s.hasMatrix = true;
-    s.lastPosition = FromBt(s.body->getWorldTransform().getOrigin());
-    s.lastRotation = FromBt(s.body->getWorldTransform().getRotation());
+    KeepPose(s, s.body->getWorldTransform());
 }
 
 void World::ReconfigureBody(Rigidbody& rb) {
@@ -537,6 +692,8 @@ void World::ReconfigureBody(Rigidbody& rb) {
     b->setSleepingThresholds(0.1f, 0.1f);
     b->setFlags(s.useGravity ? (b->getFlags() & ~BT_DISABLE_WORLD_GRAVITY) : (b->getFlags() | BT_DISABLE_WORLD_GRAVITY));
     s.dampingStep = -1.0f;
+    QueueStepWork(rb);
+    KeepPose(s, b->getWorldTransform());
     if (kinematic) {
         b->setLinearVelocity(btVector3(0, 0, 0));
         b->setAngularVelocity(btVector3(0, 0, 0));
@@ -578,9 +735,29 @@ void World::PrepareQuery() {
 void World::Sync(bool stepping, float step) {
     if (readdAll) ReaddAll();
     if (topologyDirty) ResolveTopology();
-    // Flags first: a MovePosition moves the transform, which the collection below then sees.
-    for (Rigidbody* rb : bodies) SyncBodyStep(*rb, stepping, step);
+    // Flags first, in list order, for the bodies with work queued (moves, forces, damping): a
+    // MovePosition moves the transform, which the collection below then sees.
+    if (stepping && step != dampedStep_) {
+        for (Rigidbody* rb : bodies) QueueStepWork(*rb);
+        dampedStep_ = step;
+    }
+    if (!stepWork_.empty()) {
+        SortByIndex(stepWork_);
+        for (std::size_t i = 0; i < stepWork_.size(); ++i) SyncBodyStep(*stepWork_[i], stepping, step);
+        // Forces and damping wait for a step; the rest is done.
+        if (stepping) {
+            for (Rigidbody* rb : stepWork_) rb->state_->stepQueued = false;
+            stepWork_.clear();
+        }
+    }
     CollectMoved();
+    // A moved body's object may have changed layer (that touches its transform): it goes into
+    // its new layer as the flags pass above would have put it.
+    if (!relayered_.empty()) {
+        SortByIndex(relayered_);
+        for (Rigidbody* rb : relayered_) SyncBodyStep(*rb, stepping, step);
+        relayered_.clear();
+    }
     for (Rigidbody* rb : movedBodies_) SyncBodyPose(*rb, stepping);
     for (Collider* c : movedColliders_) SyncCollider(*c, stepping);
     if (topologyDirty) ResolveTopology();
@@ -590,31 +767,57 @@ void World::Sync(bool stepping, float step) {
 void World::CollectMoved() {
     movedBodies_.clear();
     movedColliders_.clear();
-    scene->DrainMovedTransforms([this](Transform& t) {
-        if (!t.watched()) return;  // its physics components left the world meanwhile
-        t.localToWorldMatrix();  // clean again, so its next change comes back on the list
-        for (const auto& owned : t.gameObject()->components()) {
-            Component* c = owned.get();
-            if (c->moduleKind() == kBodyKind) {
-                auto* rb = static_cast<Rigidbody*>(c);
-                const BodyState& s = *rb->state_;
-                if (s.world.get() == this && s.index >= 0) movedBodies_.push_back(rb);
-            } else if (c->moduleKind() == kColliderKind) {
-                auto* col = static_cast<Collider*>(c);
-                const ColliderState& s = *col->state_;
-                if (s.world.get() == this && s.index >= 0) movedColliders_.push_back(col);
+    scene->DrainMovedTransforms([this](Transform& t) { CollectMovedTransform(t); });
+    FinishMoved();
+}
+
+void World::CollectMovedTransform(Transform& t) {
+    if (!t.watched()) return;  // its physics components left the world meanwhile
+    t.localToWorldMatrix();  // clean again, so its next change comes back on the list
+    for (const auto& owned : t.gameObject()->components()) {
+        Component* c = owned.get();
+        if (c->moduleKind() == kBodyKind) {
+            auto* rb = static_cast<Rigidbody*>(c);
+            const BodyState& s = *rb->state_;
+            if (s.world.get() != this || s.index < 0) continue;
+            movedBodies_.push_back(rb);
+            if (s.body && s.tag.layer != rb->gameObject()->layer()) relayered_.push_back(rb);
+        } else if (c->moduleKind() == kColliderKind) {
+            auto* col = static_cast<Collider*>(c);
+            ColliderState& s = *col->state_;
+            if (s.world.get() != this || s.index < 0) continue;
+            if (s.placed && !s.standalone && s.attached && s.attached->gameObject() == col->gameObject()) {
+                // Its body's pose places it; only a new scale changes its shape.
+                if (!(t.lossyScale() == s.builtScale)) {
+                    s.shapeDirty = true;
+                    topologyDirty = true;
+                }
+                continue;
             }
+            movedColliders_.push_back(col);
         }
-    });
+    }
+}
+
+void World::FinishMoved() {
     // Movers that stood still count towards going static.
-    for (Collider* c : colliders)
-        if (c->state_->mover) movedColliders_.push_back(c);
-    auto byBody = [](const Rigidbody* a, const Rigidbody* b) { return a->state_->index < b->state_->index; };
-    auto byCollider = [](const Collider* a, const Collider* b) { return a->state_->index < b->state_->index; };
-    std::sort(movedBodies_.begin(), movedBodies_.end(), byBody);
+    movedColliders_.insert(movedColliders_.end(), movers_.begin(), movers_.end());
+    // In list order, as a walk over every object would meet them. The lists are short and
+    // mostly in order already.
+    SortByIndex(movedBodies_);
     movedBodies_.erase(std::unique(movedBodies_.begin(), movedBodies_.end()), movedBodies_.end());
-    std::sort(movedColliders_.begin(), movedColliders_.end(), byCollider);
+    SortByIndex(movedColliders_);
     movedColliders_.erase(std::unique(movedColliders_.begin(), movedColliders_.end()), movedColliders_.end());
+}
+
+void World::SetMover(Collider& c, bool on) {
+    ColliderState& s = *c.state_;
+    if (s.mover == on) return;
+    s.mover = on;
+    if (on)
+        movers_.push_back(&c);
+    else
+        std::erase(movers_, &c);
 }
 
 void World::SyncBodyStep(Rigidbody& rb, bool stepping, float step) {
@@ -670,8 +873,8 @@ void World::SyncBodyPose(Rigidbody& rb, bool stepping) {
         b->activate(true);
     }
     if (!stepping) dynamics->updateSingleAabb(b);
-    s.lastPosition = FromBt(b->getWorldTransform().getOrigin());
-    s.lastRotation = FromBt(b->getWorldTransform().getRotation());
+    // Only simulated bodies are read back; one turning dynamic keeps its pose then.
+    if (!s.isKinematic) KeepPose(s, b->getWorldTransform());
 }
 
 void World::SyncCollider(Collider& c, bool stepping) {
@@ -686,7 +889,7 @@ void World::SyncCollider(Collider& c, bool stepping) {
     const Matrix4x4& m = t.localToWorldMatrix();
     if (s.hasMatrix && SameMatrix(m, s.lastMatrix)) {
         if (stepping && s.mover && ++s.stillSteps >= kStillStepsBeforeStatic) {
-            s.mover = false;
+            SetMover(c, false);
             dynamics->removeRigidBody(s.object);
             s.object->setLinearVelocity(btVector3(0, 0, 0));
             s.object->setAngularVelocity(btVector3(0, 0, 0));
@@ -709,7 +912,7 @@ void World::SyncCollider(Collider& c, bool stepping) {
     ColliderPose(c, p, q);
     if (s.standalone) {
         if (!s.mover) {
-            s.mover = true;
+            SetMover(c, true);
             dynamics->removeRigidBody(s.object);
             SetFlags(s.object, true, c.isTrigger());
             dynamics->addRigidBody(s.object);
@@ -756,8 +959,7 @@ void World::SnapshotVelocities(float step) {
             s.hasStepPose = true;
         }
     }
-    // Every mover is on this step's list (the sync just went over them).
-    for (Collider* c : movedColliders_) {
+    for (Collider* c : movers_) {
         ColliderState& s = *c->state_;
         if (!s.object || !s.mover) continue;
         s.tag.linear = FromBt(s.object->getLinearVelocity());
@@ -768,7 +970,6 @@ void World::SnapshotVelocities(float step) {
 
 void World::Step(float step) {
     if (!(step > 0.0f) || !std::isfinite(step)) return;
-    const std::shared_ptr<World> keep = shared_from_this();  // a handler may release the last component
     lastStep = step;
     Sync(true, step);
     dynamics->stepSimulation(step, 0, step);
@@ -781,12 +982,15 @@ void World::WriteBack() {
         BodyState& s = *rb->state_;
         if (!s.body || s.isKinematic) continue;
         const btTransform& w = s.body->getWorldTransform();
+        // Unmoved bodies (asleep, frozen) are left alone so their local pose never drifts.
+        if (SamePoseBits(s, w)) continue;
         const Vector3 p = FromBt(w.getOrigin());
         const Quaternion q = FromBt(w.getRotation());
-        // Unmoved bodies (asleep, frozen) are left alone so their local pose never drifts.
-        if (Exactly(p, s.lastPosition) && Exactly(q, s.lastRotation)) continue;
-        s.lastPosition = p;
-        s.lastRotation = q;
+        Vector3 lastP;
+        Quaternion lastQ;
+        KeptPose(s, lastP, lastQ);
+        KeepPose(s, w);
+        if (Exactly(p, lastP) && Exactly(q, lastQ)) continue;
         rb->transform().SetPositionAndRotation(p, q);
         s.lastMatrix = rb->transform().localToWorldMatrix();
     }
@@ -895,6 +1099,7 @@ void World::GatherContacts() {
     }
     previous.swap(current);
     if (store.events.empty()) return;
+    const std::shared_ptr<World> keep = shared_from_this();  // a handler may release the last component
     ++delivering_;
     Deliver(store);
     --delivering_;

@@ -29,8 +29,21 @@ struct btOverlapFilterCallback;
 
 namespace engine {
 class Scene;
+class Transform;
 
 namespace physics_detail {
+
+// Backend objects made so far (bodies, shapes, constraints): a disabled component keeps its own
+// out of the world and takes them back when enabled, so switching parts on and off (a ragdoll's
+// fall and respawn) makes none.
+struct BackendObjectCounts {
+    long bodies = 0;
+    long shapes = 0;
+    long constraints = 0;
+    long total() const { return bodies + shapes + constraints; }
+};
+BackendObjectCounts BackendObjectsMade();
+void NoteConstraintMade();
 
 // Component::moduleKind of the physics components.
 inline constexpr unsigned char kBodyKind = 1;
@@ -78,6 +91,8 @@ struct ColliderState {
     int stillSteps = 0;
     bool warnedDegenerate = false;
     bool warnedMeshOnBody = false;
+
+    ~ColliderState();
 };
 
 struct BodyState {
@@ -85,14 +100,19 @@ struct BodyState {
     int index = -1;  // in world->bodies
     btRigidBody* body = nullptr;
     btCompoundShape* compound = nullptr;
+    // Kept while the body is out of the world (disabled), taken back when it returns.
+    btRigidBody* parkedBody = nullptr;
+    btCompoundShape* parkedCompound = nullptr;
+    std::uint64_t serial = 0;  // which backend body this is: renewed whenever one is made
     std::vector<Collider*> children;
     ObjectTag tag;
     bool compoundDirty = true;
     int depth = 0;
     Matrix4x4 lastMatrix;
     bool hasMatrix = false;
-    Vector3 lastPosition;  // pose last pushed to or read from the backend
-    Quaternion lastRotation;
+    // The backend pose last pushed or read back, bit for bit (basis rows, then origin): an
+    // unchanged pose is told without turning the basis back into a rotation.
+    float lastPose[12] = {};
 
     float mass = 1.0f;
     float drag = 0.0f;
@@ -117,6 +137,9 @@ struct BodyState {
     Vector3 stepPosition;
     Quaternion stepRotation;
     bool hasStepPose = false;
+    bool stepQueued = false;  // on the world's list of bodies with step work (flags, moves, forces)
+
+    ~BodyState();
 };
 
 struct JointState {
@@ -125,12 +148,19 @@ struct JointState {
     btTypedConstraint* constraint = nullptr;
     Rigidbody* builtA = nullptr;
     Rigidbody* builtB = nullptr;
+    // Kept while the joint is disabled; valid again for the same backend bodies (by serial)
+    // as long as no setting changed meanwhile.
+    btTypedConstraint* parked = nullptr;
+    bool parkedValid = false;
+    std::uint64_t serialA = 0, serialB = 0;
     bool dirty = true;
     bool settingsDirty = true;
     bool hasFrames = false;   // frames kept across rebuilds so limits keep their zero
     Vector3 frameAPos, frameBPos;
     Quaternion frameARot, frameBRot;
     bool warnedNoBody = false;
+
+    ~JointState();
 };
 
 struct World : std::enable_shared_from_this<World> {
@@ -141,14 +171,17 @@ struct World : std::enable_shared_from_this<World> {
 
     // The scene's world, made on demand; null if none and create is false.
     static std::shared_ptr<World> For(Scene& scene, bool create);
+    // The scene's world without taking a share of it (the stepping path); null if none.
+    static World* Find(Scene& scene);
     static void ForEach(void (*fn)(World&));
 
+    // Removing keeps the backend objects for a return (disabled) or frees them (destroyed).
     void AddCollider(Collider& c);
-    void RemoveCollider(Collider& c);
+    void RemoveCollider(Collider& c, bool keep);
     void AddBody(Rigidbody& rb);
-    void RemoveBody(Rigidbody& rb);
+    void RemoveBody(Rigidbody& rb, bool keep);
     void AddJoint(Joint& j);
-    void RemoveJoint(Joint& j);
+    void RemoveJoint(Joint& j, bool keep);
 
     void Step(float step);
     // Everything moved by code goes into the backend (stepping: with velocities and forces).
@@ -159,10 +192,12 @@ struct World : std::enable_shared_from_this<World> {
     void MarkTopologyDirty() { topologyDirty = true; }
     void MarkReaddAll() { readdAll = true; }
 
+    // The body has work for the next sync: a move, forces, damping or its layer to apply.
+    void QueueStepWork(Rigidbody& rb);
     // Body settings changed while in the world.
     void ReconfigureBody(Rigidbody& rb);
     void RebuildBody(Rigidbody& rb);
-    void DestroyConstraint(Joint& j);
+    void DestroyConstraint(Joint& j, bool keep = false);
 
     Scene* scene;
     btDefaultCollisionConfiguration* config = nullptr;
@@ -223,6 +258,7 @@ private:
     void Place(Collider& c, Rigidbody* body);
     bool BuildShape(Collider& c);
     void FreeShape(ColliderState& s);
+    btCompoundShape* TakeCompound(BodyState& s);
     void MakeStandalone(Collider& c);
     void FreeStandalone(ColliderState& s);
     // Layer, MovePosition, damping and forces: flags, read for every body each step.
@@ -232,6 +268,10 @@ private:
     // What moved since the last sync, in list order (as a walk over every object would meet it),
     // plus the movers counting still steps.
     void CollectMoved();
+    void CollectMovedTransform(Transform& t);
+    template <class T>
+    static void SortByIndex(std::vector<T*>& list);
+    void FinishMoved();
     void SyncCollider(Collider& c, bool stepping);
     void SyncJoints(float step);
     void BuildJoint(Joint& j);
@@ -240,10 +280,15 @@ private:
     void WriteBack();
     void GatherContacts();
     void Deliver(EventStore& store);
+    void SetMover(Collider& c, bool on);
     EventStore events_;
     int delivering_ = 0;
     std::vector<Rigidbody*> movedBodies_;
     std::vector<Collider*> movedColliders_;
+    std::vector<Collider*> movers_;  // standalone colliders moved by code, not yet back to static
+    std::vector<Rigidbody*> stepWork_;  // bodies with step work, see QueueStepWork
+    std::vector<Rigidbody*> relayered_;  // moved bodies whose object changed layer
+    float dampedStep_ = -1.0f;          // the step length every body's damping was set for
     void SnapshotVelocities(float step);
     Rigidbody* FindBody(const Collider& c) const;
     static void PreTick(btDynamicsWorld* world, float step);

@@ -11,6 +11,7 @@
 #include "engine/physics/Joint.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/physics/World.h"
 
 using namespace engine;
 
@@ -455,11 +456,14 @@ TEST_F(PhysicsTest, LayerMatrixIgnoreStopsContacts) {
         bool ignoreBeforeLanding;
         bool ignoreAfterLanding;
         bool fallsThrough;
+        int layerAfterLanding = 8;  // the ball's object moved to another layer while resting
     };
     const Case cases[] = {
         {"layers touch", false, false, false},
         {"ignored from the start", true, false, true},
         {"ignored while resting", false, true, true},
+        {"moved to an ignored layer while resting", false, false, true, 7},
+        {"moved to a touching layer while resting", false, false, false, 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -475,9 +479,11 @@ TEST_F(PhysicsTest, LayerMatrixIgnoreStopsContacts) {
         ball->AddComponent<SphereCollider>();
         ball->AddComponent<Rigidbody>();
         auto* rec = ball->AddComponent<Recorder>();
+        Physics::IgnoreLayerCollision(7, 9);
         if (c.ignoreBeforeLanding) Physics::IgnoreLayerCollision(8, 9);
         for (int i = 0; i < 50; ++i) local.Frame(kStep);
         if (c.ignoreAfterLanding) Physics::IgnoreLayerCollision(9, 8);
+        ball->SetLayer(c.layerAfterLanding);
         for (int i = 0; i < 50; ++i) local.Frame(kStep);
         EXPECT_EQ(Physics::GetIgnoreLayerCollision(8, 9), c.ignoreBeforeLanding || c.ignoreAfterLanding);
         if (c.fallsThrough) {
@@ -612,6 +618,80 @@ TEST_F(PhysicsTest, InactiveOrDestroyedObjectsLeaveTheWorldAndComeBack) {
         EXPECT_NEAR(ball->transform().position().y, 0.5f, 0.03f);
         EXPECT_EQ(rec->hits.size(), 2u);  // touching again is a new contact
     }
+}
+
+// A disabled object keeps its body, shape and joint for its return: they serve again only while
+// nothing they were made from changed; a change makes new ones, which the object then shows.
+TEST_F(PhysicsTest, KeptBackendObjectsServeAgainOnlyWhileNothingTheyWereMadeFromChanged) {
+    enum Change { None, Radius, Scale, JointAxis, DestroyAnchor };
+    struct Case {
+        const char* name;
+        Change change;
+        float restHeight;  // of the ball's centre on the ground
+        long newShapes, newBodies, newConstraints;
+    };
+    const Case cases[] = {
+        {"nothing changed", None, 0.5f, 0, 0, 0},
+        {"radius changed", Radius, 1.0f, 1, 0, 0},
+        {"object scaled", Scale, 1.0f, 1, 0, 0},
+        {"joint axis changed", JointAxis, 0.5f, 0, 0, 1},
+        {"joint's other body destroyed", DestroyAnchor, 0.5f, 1, 1, 1},  // and a new one made, with its compound
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene local;
+        Scene::SetCurrent(&local);
+        GameObject* ground = local.CreateGameObject("Ground");
+        ground->transform().SetPosition({0, -0.5f, 0});
+        ground->AddComponent<BoxCollider>()->SetSize({10, 1, 10});
+        // The ball hangs on a loose hinge from a kinematic anchor far above: free to fall onto
+        // the ground, its joint built whenever both bodies are in the world.
+        auto makeAnchor = [&] {
+            GameObject* anchor = local.CreateGameObject("Anchor");
+            anchor->transform().SetPosition({0, 20, 0});
+            anchor->AddComponent<Rigidbody>()->SetIsKinematic(true);
+            return anchor;
+        };
+        GameObject* anchor = makeAnchor();
+        GameObject* ball = local.CreateGameObject("Ball");
+        ball->transform().SetPosition({3, 0.5f, 0});
+        auto* sphere = ball->AddComponent<SphereCollider>();
+        ball->AddComponent<Rigidbody>();
+        auto* joint = ball->AddComponent<FixedJoint>();
+        joint->SetConnectedBody(anchor->GetComponent<Rigidbody>());
+        joint->SetEnabled(false);  // a fixed joint would hold it in the air: only built, then off
+        for (int i = 0; i < 5; ++i) local.Frame(kStep);
+        joint->SetEnabled(true);
+        local.Frame(kStep);
+        ASSERT_TRUE(joint->isBuilt());
+        joint->SetEnabled(false);
+        for (int i = 0; i < 30; ++i) local.Frame(kStep);
+
+        ball->SetActive(false);
+        const physics_detail::BackendObjectCounts before = physics_detail::BackendObjectsMade();
+        if (c.change == Radius) sphere->SetRadius(1.0f);
+        if (c.change == Scale) ball->transform().SetLocalScale({2, 2, 2});
+        if (c.change == JointAxis) joint->SetAxis({0, 0, 1});
+        ball->transform().SetPosition({0, 3, 0});
+        ball->SetActive(true);
+        if (c.change == DestroyAnchor) {
+            engine::Destroy(anchor);
+            local.Frame(kStep);
+            anchor = makeAnchor();
+            joint->SetConnectedBody(anchor->GetComponent<Rigidbody>());
+        }
+        for (int i = 0; i < 100; ++i) local.Frame(kStep);
+        EXPECT_NEAR(ball->transform().position().y, c.restHeight, 0.03f);
+        // The joint comes back too.
+        joint->SetEnabled(true);
+        local.Frame(kStep);
+        EXPECT_TRUE(joint->isBuilt());
+        const physics_detail::BackendObjectCounts after = physics_detail::BackendObjectsMade();
+        EXPECT_EQ(after.shapes - before.shapes, c.newShapes);
+        EXPECT_EQ(after.bodies - before.bodies, c.newBodies);
+        EXPECT_EQ(after.constraints - before.constraints, c.newConstraints);
+    }
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
 }
 
 // A course rebuild destroys its road colliders and makes new ones: the triangle meshes of the

@@ -12,6 +12,7 @@
 #include "engine/physics/Joint.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/physics/World.h"
 
 using namespace engine;
 
@@ -137,6 +138,45 @@ TEST_F(RagdollTest, BodiesStartWithTheCharactersVelocity) {
     model->transform().SetPosition({100, 1, 0});
     Steps(1);
     EXPECT_LE(ragdoll->trackedVelocity().magnitude(), Ragdoll::kMaxStartSpeed + 1e-3f);
+}
+
+// A fall and a respawn take the parts out of the world and back: the same backend bodies,
+// shapes and joints serve every fall, and a second fall from the same start is the first again
+// (nothing of the first, such as its end velocity, sleep or joint state, carries over).
+TEST_F(RagdollTest, FallsAgainWithTheSameBackendObjectsAndTheSameMotion) {
+    Character(1.0f);
+    // Without the animation the bones go back to the rest pose at each switch back, so every
+    // fall starts alike.
+    animator->SetEnabled(false);
+    ragdoll->animator = {};
+    ragdoll->SetRagdoll(true);
+    Steps(3);
+    ragdoll->SetRagdoll(false);
+    Steps(3);
+    auto fall = [&] {
+        std::vector<Vector3> path;
+        ragdoll->SetRagdoll(true);
+        for (int i = 0; i < 150; ++i) {  // 3 s: down, and at rest long enough to be put to sleep
+            Steps(1);
+            for (const auto& p : ragdoll->parts()) path.push_back(p.body->position());
+        }
+        ragdoll->SetRagdoll(false);
+        Steps(10);
+        return path;
+    };
+    const physics_detail::BackendObjectCounts before = physics_detail::BackendObjectsMade();
+    const std::vector<Vector3> first = fall();
+    const std::vector<Vector3> second = fall();
+    const physics_detail::BackendObjectCounts after = physics_detail::BackendObjectsMade();
+    EXPECT_EQ(after.bodies, before.bodies);
+    EXPECT_EQ(after.shapes, before.shapes);
+    EXPECT_EQ(after.constraints, before.constraints);
+    ASSERT_EQ(first.size(), second.size());
+    EXPECT_LT(first.back().y, 0.5f);  // it did fall
+    float worst = 0;
+    for (std::size_t k = 0; k < first.size(); ++k) worst = std::max(worst, (first[k] - second[k]).magnitude());
+    EXPECT_EQ(worst, 0.0f);
+    EXPECT_TRUE(problems.empty()) << problems.front();
 }
 
 TEST_F(RagdollTest, KneesAndElbowsBendOneWayOnly) {

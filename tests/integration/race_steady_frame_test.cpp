@@ -8,6 +8,7 @@
 
 #include "engine/anim/Ragdoll.h"
 #include "engine/core/Engine.h"
+#include "engine/physics/World.h"
 #include "engine/services/Services.h"
 #include "engine/services/TestDoubles.h"
 #include "game/course/LevelManager.h"
@@ -114,6 +115,9 @@ TEST(RaceSteadyFrame, AllocatesNothingAmongHammersWithAFallAndARespawn) {
     ASSERT_TRUE(playUntil([&] { return player->CurrentDistanceInStage >= 10 && player->IsActive; }, 60 * 20));
     const int before = playerFalls;
     bool down = false, respawned = false;
+    // Not from the kept heap either: the ragdolls' and racers' bodies, shapes and joints are
+    // the ones made before, taken out of the world and put back.
+    const engine::physics_detail::BackendObjectCounts madeBefore = engine::physics_detail::BackendObjectsMade();
     AllocationCounter::Start();
     for (int i = 0; i < 600; ++i) {
         play(1);
@@ -121,8 +125,12 @@ TEST(RaceSteadyFrame, AllocatesNothingAmongHammersWithAFallAndARespawn) {
         if (down && player->IsActive) respawned = true;
     }
     const long allocs = AllocationCounter::Stop();
+    const engine::physics_detail::BackendObjectCounts made = engine::physics_detail::BackendObjectsMade();
     EXPECT_EQ(allocs, 0);
     EXPECT_EQ(AllocationCounter::Frees(), 0);
+    EXPECT_EQ(made.bodies - madeBefore.bodies, 0);
+    EXPECT_EQ(made.shapes - madeBefore.shapes, 0);
+    EXPECT_EQ(made.constraints - madeBefore.constraints, 0);
     EXPECT_GT(playerFalls, before) << "the runner did not fall while counting";
     EXPECT_TRUE(respawned) << "the runner did not respawn while counting";
     EXPECT_TRUE(GamePlayManager::Instance->isGameStarted);
