@@ -495,6 +495,9 @@ engine::PrefabRef MakePrefab(int id) {
 }  // namespace
 
 void ConfigureLayers() {
+    // Capsules pass through each other (their bodies are frozen, no contact between two racers
+    // means anything), so a crowd at the start grid costs no pair tests among itself.
+    engine::Physics::IgnoreLayerCollision(kRacerLayer, kRacerLayer, true);
     engine::Physics::IgnoreLayerCollision(kRacerLayer, kRagdollLayer, true);
     engine::Physics::IgnoreLayerCollision(kRagdollLayer, kRagdollLayer, true);
     // Launched bodies and hands meet scenery only: not capsules, ragdolls or each other.
