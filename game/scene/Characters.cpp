@@ -444,6 +444,7 @@ engine::PrefabRef MakePrefab(int id) {
             auto* handCollider = hand->AddComponent<engine::SphereCollider>();
             handCollider->SetRadius(std::max(rig.segment(bone).radius * 1.3f, 0.04f * h));
             handCollider->SetEnabled(false);  // on only while a swing jump can catch with it
+            handBody->SetEnabled(false);
             hands.emplace_back(handBody);
         }
         const int surfaces = engine::Physics::DefaultRaycastLayers & ~((1 << kRacerLayer) | (1 << kRagdollLayer) | (1 << kLaunchLayer) |
