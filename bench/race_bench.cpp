@@ -18,6 +18,7 @@
 #include "game/progression/GameManager.h"
 #include "game/race/GamePlayManager.h"
 #include "game/race/PlayerController.h"
+#include "game/race/qo_D_Point.h"
 #include "game/scene/MainScene.h"
 #include "game/scene/Racers.h"
 #include "game/ui/TLX_LevelCompletedUi.h"
@@ -31,7 +32,14 @@ struct RaceDriver {
     LevelRef level;  // the course raced again after each finish
     int racers = 3;
     long races = 0;
+    long lost = 0;  // races that ended in the lose view
     bool held = false;
+    struct Point {
+        int stage;
+        float from, to;
+        engine::Ref<AI::qo_D_Point> point;
+    };
+    std::vector<Point> points;
 
     // `course` empty: the game's current level. More than three racers add bots to the scene.
     explicit RaceDriver(std::vector<int> course = {}, int racerCount = 3) : racers(racerCount) {
@@ -57,21 +65,64 @@ struct RaceDriver {
         held = down;
         engine::Input::SimulatePointer(down, engine::Screen::width() / 2.0f, engine::Screen::height() / 2.0f);
     }
-    // The race runs: started, its screen up, the player still on the course, every racer in it.
+    // The race runs: started, its screen up and its clock going (a lost race's revive offer and
+    // lose view stand over a paused game), the player still on the course, every racer in it.
     bool Running() const {
         const GamePlayManager* race = GamePlayManager::Instance.get();
         const PlayerController* player = PlayerController::Instance.get();
         const TLX_UiManager* screens = TLX_UiManager::Instance.get();
-        return race && player && screens && race->isGameStarted && !player->IsLevelCompleted &&
-               screens->_currentPanelType == UiPanelType::GamePlay && race->GetActivePlayerCount() == racers;
+        return race && player && screens && race->isGameStarted && !player->IsLevelCompleted && !Lost() &&
+               engine::Time::timeScale() > 0 && screens->_currentPanelType == UiPanelType::GamePlay &&
+               race->GetActivePlayerCount() == racers;
+    }
+    // The third fall opened the revive offer, or its decline left the lose view.
+    static bool Lost() {
+        const PlayerController* player = PlayerController::Instance.get();
+        return player && (player->IsRevivePanelTrue || (player->losePanel && player->losePanel->activeInHierarchy()));
+    }
+    // The decision points of the course, found once per race: the stretch before each where a
+    // careful player waits for its window.
+    void FindPoints() {
+        points.clear();
+        const LevelManager* lm = LevelManager::Instance.get();
+        if (!lm) return;
+        for (int i = 0; i < static_cast<int>(lm->_stages.size()); ++i) {
+            qo_stage* stage = lm->_stages[static_cast<std::size_t>(i)].get();
+            if (!stage || !stage->splineComputer) continue;
+            for (AI::qo_D_Point* p : stage->gameObject()->GetComponentsInChildren<AI::qo_D_Point>()) {
+                const float d = static_cast<float>(
+                    stage->splineComputer->CalculateLength(0, stage->splineComputer->Project(p->transform().position()).percent));
+                points.push_back({i, d - 0.4f, d + 0.2f, engine::Ref<AI::qo_D_Point>(p)});
+            }
+        }
+    }
+    bool PlayerMayGo() const {
+        const PlayerController* p = PlayerController::Instance.get();
+        if (!p) return true;
+        for (const Point& pt : points)
+            if (pt.stage == p->CurrentStageIndex && p->CurrentDistanceInStage >= pt.from && p->CurrentDistanceInStage < pt.to &&
+                pt.point && !pt.point->IsCurrentTimeProper(p->GetAnimForward(), false, true))
+                return false;
+        return true;
+    }
+    // One frame as a careful player plays it: the finger lifted before a shut window.
+    void Step() {
+        Hold(PlayerMayGo());
+        app->Step();
     }
     // A new race as "try again" starts one: the course rebuilt, the search screen, the
     // countdown with the finger held, the runners off. False if it never got going.
     bool StartRace() {
         // A finished race first goes through its finish screen (after the finish dances).
+        // A lost one is declined and left through the lose view's "try again".
         const TLX_UiManager* screens = TLX_UiManager::Instance.get();
+        if (Lost()) {
+            ++lost;
+            if (PlayerController::Instance->IsRevivePanelTrue) PlayerController::Instance->closeBtnRevivePanel();
+            if (screens->levelCompletedUi) screens->levelCompletedUi->TryAgain(false);
+        }
         for (int i = 0; i < 60 * 30 && screens->_currentPanelType != UiPanelType::LevelCompleted &&
-                        screens->_currentPanelType != UiPanelType::MainPanel;
+                        screens->_currentPanelType != UiPanelType::MainPanel && screens->_currentPanelType != UiPanelType::SearchPanel;
              ++i)
             app->Step();
         Hold(false);
@@ -90,6 +141,7 @@ struct RaceDriver {
             app->Step();
             if (Running()) {
                 ++races;
+                FindPoints();
                 return true;
             }
         }
@@ -103,7 +155,7 @@ void TimeRaceFrames(benchmark::State& state, RaceDriver& driver) {
         state.SkipWithError("the race never started");
         return;
     }
-    for (int i = 0; i < 60; ++i) driver.app->Step();  // up to speed
+    for (int i = 0; i < 60; ++i) driver.Step();  // up to speed
     std::int64_t timed = 0;
     for (auto _ : state) {
         if (!driver.Running()) {
@@ -115,11 +167,12 @@ void TimeRaceFrames(benchmark::State& state, RaceDriver& driver) {
                 return;
             }
         }
-        driver.app->Step();
+        driver.Step();
         ++timed;
     }
     if (timed != state.iterations()) state.SkipWithError("not every timed frame was a race frame");
     state.counters["races"] = static_cast<double>(driver.races);
+    state.counters["lost"] = static_cast<double>(driver.lost);
     state.counters["racers"] = driver.racers;
     state.counters["realtime_x"] = benchmark::Counter(static_cast<double>(state.iterations()) / 60.0, benchmark::Counter::kIsRate);
 }

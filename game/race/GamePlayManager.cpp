@@ -98,7 +98,7 @@ void GamePlayManager::InitializeLevel(int stageIndex, LevelRef levelData) {
         PrepareActorsForBonusLevel();
     else
         PrepareActorsForNormalLevel(StartStageFrom == -1 ? stageIndex : StartStageFrom);
-    for (auto* point : scene().FindObjectsOfType<ObstacleTransparencyCheckPoint>(true)) point->MakeObstacleTransparent(false);
+    ObstacleTransparencyCheckPoint::MakeAllObstaclesVisible(scene());
     isGameStarted = false;
     _isLevelInitialized = true;
     // The racers reach their starts at the end of this frame; the camera follows them there.

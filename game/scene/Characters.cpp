@@ -444,6 +444,7 @@ engine::PrefabRef MakePrefab(int id) {
             auto* handCollider = hand->AddComponent<engine::SphereCollider>();
             handCollider->SetRadius(std::max(rig.segment(bone).radius * 1.3f, 0.04f * h));
             handCollider->SetEnabled(false);  // on only while a swing jump can catch with it
+            handBody->SetEnabled(false);
             hands.emplace_back(handBody);
         }
         const int surfaces = engine::Physics::DefaultRaycastLayers & ~((1 << kRacerLayer) | (1 << kRagdollLayer) | (1 << kLaunchLayer) |
@@ -495,6 +496,9 @@ engine::PrefabRef MakePrefab(int id) {
 }  // namespace
 
 void ConfigureLayers() {
+    // Capsules pass through each other (their bodies are frozen, no contact between two racers
+    // means anything), so a crowd at the start grid costs no pair tests among itself.
+    engine::Physics::IgnoreLayerCollision(kRacerLayer, kRacerLayer, true);
     engine::Physics::IgnoreLayerCollision(kRacerLayer, kRagdollLayer, true);
     engine::Physics::IgnoreLayerCollision(kRagdollLayer, kRagdollLayer, true);
     // Launched bodies and hands meet scenery only: not capsules, ragdolls or each other.

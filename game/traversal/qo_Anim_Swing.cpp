@@ -37,10 +37,13 @@ void qo_Anim_Swing::OnDestroy() {
 void qo_Anim_Swing::SetColliders(bool state) {
     for (const auto& h : handColliders)
         if (engine::Rigidbody* b = h.get()) {
+            // Idle hands leave the physics world, body and all: they would only be tested
+            // against every trigger the runner passes, and an empty body still sits in the
+            // broadphase, re-sorted on every step the runner moves.
+            if (state) b->SetEnabled(true);
             b->SetIsKinematic(!state);
-            // Idle hands leave the physics world: they would only be tested against every
-            // trigger the runner passes.
             if (auto* c = b->GetComponent<engine::Collider>()) c->SetEnabled(state);
+            if (!state) b->SetEnabled(false);
         }
 }
 

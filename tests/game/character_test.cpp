@@ -443,3 +443,29 @@ TEST_F(SlideRunTest, RidesOneRoadAtATimeAndSwitchesToTheNext) {
 }
 
 }  // namespace
+
+namespace {
+// The names of the objects a collider's object touches, in order.
+struct Touches : Component {
+    std::vector<std::string> names;
+    void OnCollisionEnter(const Collision& c) override { names.push_back(c.gameObject ? c.gameObject->name : "?"); }
+};
+}  // namespace
+
+TEST_F(CharacterTest, RacersPassThroughEachOtherAndStillTouchScenery) {
+    GameObject* a = Characters::SpawnCharacter(scene, 0);
+    GameObject* b = Characters::SpawnCharacter(scene, 1);
+    a->name = "A";
+    b->name = "B";
+    auto* touches = a->GetComponent<TLX_CharacterBase>()->InnerObject->AddComponent<Touches>();
+    GameObject* crate = scene.CreateGameObject("Crate");
+    crate->transform().SetPosition({0, 0.5f, 1.2f});
+    crate->AddComponent<BoxCollider>()->SetSize({0.6f, 0.6f, 0.6f});
+    // Both walked into the crate side by side, capsules overlapping all the way.
+    for (int i = 0; i < 40; ++i) {
+        a->transform().SetPosition({0, 0, 0.04f * static_cast<float>(i)});
+        b->transform().SetPosition({0.1f, 0, 0.04f * static_cast<float>(i)});
+        scene.Frame(kDt);
+    }
+    EXPECT_EQ(touches->names, std::vector<std::string>{"Crate"});
+}

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "game/course/LevelManager.h"
 #include "game/course/TraversalComponents.h"
@@ -45,6 +46,17 @@ struct Traversal : ::testing::Test {
     }
     qo_T_anim& trampoline() { return *dynamic_cast<qo_T_anim*>(player().animController()->FindAnim(MoveType::trampoline)); }
     float Height() { return player().transform().position().y; }
+    // Hands whose body is in the physics world (an enabled body is there, collider or not), and
+    // of those the ones that can catch (their collider on too).
+    int HandsInWorld(bool catching = false) {
+        int n = 0;
+        for (const auto& h : swing().handColliders)
+            if (engine::Rigidbody* b = h.get(); b && b->isActiveAndEnabled()) {
+                const auto* c = b->GetComponent<engine::Collider>();
+                if (!catching || (c && c->isActiveAndEnabled())) ++n;
+            }
+        return n;
+    }
 
     // Holds to run until the move of the stretch ahead is the current script and ready.
     void RunToTheEdge(qo_Anim_M& script) {
@@ -105,11 +117,13 @@ TEST_F(Traversal, ThePressesAgainstTheSwingsClockDecideTheCrossing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Race({13});
+        EXPECT_EQ(HandsInWorld(), 0);
         RunToTheEdge(swing());
         const float takeOff = Height();
         TapAt(c.jump);
         game->Frames(1);
         EXPECT_EQ(swing().swingState, SwingState::Jumping);
+        EXPECT_EQ(HandsInWorld(true), 2);
         EXPECT_FLOAT_EQ(swing()._safePosition, takeOff);
         const bool caught = game->RunUntil([&] { return swing().swingState == SwingState::OnSwing || !player().IsActive; }, 3) &&
                             swing().swingState == SwingState::OnSwing;
@@ -120,6 +134,7 @@ TEST_F(Traversal, ThePressesAgainstTheSwingsClockDecideTheCrossing) {
             game->Frames(20);  // past the jump's blend, whose root motion still nudges the body
             EXPECT_NEAR(Height(), swing()._activeSwing->transform().position().y - swing().actorPositionOffset.y, 1e-3f);
             EXPECT_TRUE(player().GetComponent<engine::Rigidbody>()->isKinematic());
+            EXPECT_EQ(HandsInWorld(), 0);  // holding the bar, they would only scrape it
             TapAt(c.jumpOff);
         }
         const bool landed = game->RunUntil([&] { return swing().swingState == SwingState::Grounded || !player().IsActive; }, 4) &&
