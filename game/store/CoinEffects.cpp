@@ -115,11 +115,13 @@ int AnimatedCoin::Launch(int count) {
         c.age = 0;
         c.duration = random_.Range(lo, hi);
         c.arrivedAt = -1;
+        c.bow = random_.Range(-190.0f, 190.0f);
         c.live = true;
         ++flying_;
         ++live_;
         if (auto* rt = c.rect.get()) {
             rt->anchoredPosition = {0, 0};
+            rt->transform().SetLocalScale({1, 1, 1});
             rt->gameObject()->SetActive(true);
         }
     }
@@ -141,7 +143,7 @@ void AnimatedCoin::Update() {
     if (live_ == 0) return;
     const float dt = engine::Time::unscaledDeltaTime();
     const engine::Vector2 to{targetPosition.x, targetPosition.y};
-    // Each coin bows off the straight line a little, to one side or the other by its index.
+    // Each coin fans out to a side of the straight line and comes back onto it at the end.
     const engine::Vector2 side = to.sqrMagnitude() > 1e-6f ? engine::Vector2{-to.y, to.x} * (1.0f / to.magnitude()) : engine::Vector2{};
     for (std::size_t i = 0; i < coins_.size(); ++i) {
         Coin& c = coins_[i];
@@ -152,8 +154,10 @@ void AnimatedCoin::Update() {
             const float t = c.duration > 0 ? std::min(c.age / c.duration, 1.0f) : 1.0f;
             if (rt) {
                 const float e = engine::ApplyEase(easeType, t);
-                const float bow = (static_cast<float>(i % 7) - 3.0f) * 40.0f * std::sin(t * 3.14159265f);
+                const float bow = c.bow * std::sin(e * 3.14159265f);
                 rt->anchoredPosition = t >= 1.0f ? to : to * e + side * bow;
+                const float s = 1.0f - 0.3f * e;  // smaller as it nears the counter's coin
+                rt->transform().SetLocalScale({s, s, 1});
             }
             if (t >= 1.0f) {
                 c.arrivedAt = c.age;

@@ -77,6 +77,7 @@ private:
         float age = 0;
         float duration = 0;
         float arrivedAt = -1;  // below 0: still flying
+        float bow = 0;         // how far it swings off the straight line, sideways
         bool live = false;     // out of the queue
     };
     int Launch(int count);
