@@ -81,6 +81,7 @@ void AnimatedCoin::PrepareCoins() {
 int AnimatedCoin::AnimateFrom(const engine::RectTransform& source, int count) {
     auto* self = gameObject()->GetComponent<engine::RectTransform>();
     if (!self || !target) return Animate(count);
+    engine::Canvas::LayoutNow(*this);  // one layout per flight: the rects may be new this frame
     // This object (anchored at its parent's middle) moves to the source; its rect follows at the
     // next layout, the flight's path is known at once.
     if (engine::Transform* up = self->transform().parent())
@@ -92,6 +93,7 @@ int AnimatedCoin::AnimateFrom(const engine::RectTransform& source, int count) {
 }
 
 int AnimatedCoin::Animate(int count) {
+    engine::Canvas::LayoutNow(*this);  // one layout per flight: the rects may be new this frame
     if (auto* self = gameObject()->GetComponent<engine::RectTransform>(); self && target) {
         const engine::Vector2 d = OffsetBetween(*self, *target);
         targetPosition = {d.x, d.y, 0};
@@ -192,6 +194,9 @@ void UiCoinParticles::Awake() {
 }
 
 void UiCoinParticles::Play() {
+    // Where the burst and its target are must be known now, though they may have only just
+    // appeared: one layout per burst.
+    engine::Canvas::LayoutNow(*this);
     const int n = std::min(burstCount, kCapacity - count_);
     for (int i = 0; i < n; ++i) {
         engine::Particle& p = particles_[static_cast<std::size_t>(count_++)];

@@ -96,10 +96,10 @@ class UiCoinParticles : public engine::Graphic {
 public:
     static constexpr int kCapacity = 50;
     int burstCount = 30;
-    float speedMin = 700, speedMax = 1400;
+    float speedMin = 1000, speedMax = 1900;
     float lifetime = 2.5f;
     float sizeMin = 46, sizeMax = 70;
-    float drag = 2.6f;  // fraction of speed lost per second
+    float drag = 3.2f;  // fraction of speed lost per second
     std::shared_ptr<engine::Texture> sprite;
 
     void Play();  // one burst
