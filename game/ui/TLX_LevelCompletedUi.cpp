@@ -631,6 +631,8 @@ void TLX_LevelCompletedUi::ResetReviveState() {
 
 void TLX_LevelCompletedUi::Finish(qo_U_Action action) {
     ++pass_;
+    // The screen is left: a reward offer over it goes with it.
+    if (auto* reward = GameUI::RewardPAnelSpeed::Instance.get(); reward && reward->IsOpen()) reward->close();
     GameManager::health = 3;
     ResetReviveState();
     GameManager* gm = GameManager::Instance.get();
