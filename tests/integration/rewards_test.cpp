@@ -27,6 +27,7 @@
 #include "game/ui/TLX_MainMenuUi.h"
 #include "game/ui/TLX_UiManager.h"
 #include "integration/GameHarness.h"
+#include "support/AllocationCounter.h"
 
 using engine::PlayerPrefs;
 using GameUI::AnimatedCoin;
@@ -334,6 +335,31 @@ TEST_F(Rewards, TheDailyRewardFliesToTheMenusBalance) {
     EXPECT_EQ(balance.text, std::to_string(before));
     game.Seconds(flight.maxAnimDuration + 0.05f);
     EXPECT_EQ(balance.text, std::to_string(before + DailyRewardPopup::kRewards[0]));
+}
+
+}  // namespace
+
+namespace {
+
+// Flights and bursts keep their coins from the start: their frames take nothing from the heap.
+TEST_F(Rewards, CoinFlightAndBurstFramesAllocateNothing) {
+    Boot();
+    LayOut();
+    GameUI::RandomClickScript& spinner = Spinner();
+    spinner.gameObject()->SetActive(true);
+    spinner.InsufiicentBalance->SetActive(true);
+    game.Frames(2);
+    AnimatedCoin& flight = *finish().coinFlight;
+    ASSERT_EQ(flight.Animate(), 100);
+    spinner.CoinEffectss->Play();
+    game.Frames(2);  // the first frames of a flight may lay out
+    // Through the whole flight, every arrival counted on the balance, and the burst's pull.
+    testing_support::AllocationCounter::Start();
+    game.Seconds(flight.maxAnimDuration + 0.05f);
+    const long allocations = testing_support::AllocationCounter::Stop();
+    EXPECT_EQ(flight.Coins, 100);
+    EXPECT_GT(spinner.CoinEffectss->GetComponent<ParticleMoveAnimation>()->arrived, 0);
+    EXPECT_EQ(allocations, 0);
 }
 
 }  // namespace
