@@ -27,6 +27,7 @@
 #include "game/tools/TLX_BasicCoroutineHandler.h"
 #include "game/ui/ReviveOffer.h"
 #include "game/ui/TLX_ProgressBarScript.h"
+#include "game/ui/TLX_MainMenuUi.h"
 #include "game/ui/TLX_UiManager.h"
 
 using engine::Color;
@@ -1057,7 +1058,20 @@ TLX_LevelCompletedUi* BuildLevelCompletedUi(Scene& scene, Transform& canvas, con
     // Paid coins fly to the balance; the full bar's reward opens over everything.
     RectTransform* flight = UiFactory::Object("CoinFlight", panel, {10, 10});
     auto* coins = flight->gameObject()->AddComponent<AnimatedCoin>();
-    if (auto* counterCoin = balanceRt->transform().Find("Coin")) coins->target = Ref<RectTransform>(counterCoin->gameObject()->GetComponent<RectTransform>());
+    if (auto* counterCoin = balanceRt->transform().Find("Coin")) {
+        coins->target = Ref<RectTransform>(counterCoin->gameObject()->GetComponent<RectTransform>());
+        // A glow behind the balance's coin while coins come in.
+        RectTransform* glowRt = UiFactory::Object("CoinGlow", balanceRt->transform(), {190, 190});
+        glowRt->SetPoint({0, 0.5f}, {-37, 0}, {190, 190});
+        glowRt->transform().SetAsFirstSibling();
+        auto* glow = glowRt->gameObject()->AddComponent<Image>();
+        glow->shape = ImageShape::Circle;
+        glow->color = {1.0f, 0.86f, 0.3f, 0.45f};
+        glow->raycastTarget = false;
+        glowRt->gameObject()->AddComponent<TLX_PulseScale>()->amplitude = 0.12f;
+        glowRt->gameObject()->SetActive(false);
+        coins->particle = Ref<GameObject>(glowRt->gameObject());
+    }
     coins->counter = Ref<Text>(balance);
     ui->coinFlight = Ref<AnimatedCoin>(coins);
     BuildRewardPanel(panel);
