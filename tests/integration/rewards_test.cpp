@@ -187,6 +187,8 @@ TEST_F(Rewards, ACoinFlightCountsArrivalsEndsExactlyOnItsTargetAndNeverFliesMore
     EXPECT_EQ(flight.Animate(), 0);        // every coin is out already
     EXPECT_EQ(flight.Coins, 0);
     EXPECT_EQ(flight.counter->text, "40");
+    ASSERT_NE(flight.particle.get(), nullptr);
+    EXPECT_TRUE(flight.particle->activeSelf());  // the balance glows while coins come in
     const engine::Vector2 to{flight.targetPosition.x, flight.targetPosition.y};
     EXPECT_GT(to.magnitude(), 100.0f);  // the balance sits far from the screen's middle
     // None arrives before the shortest flight, every one by the longest.
@@ -196,6 +198,7 @@ TEST_F(Rewards, ACoinFlightCountsArrivalsEndsExactlyOnItsTargetAndNeverFliesMore
     game.RunUntil([&] { return flight.flying() == 0; }, flight.maxAnimDuration + 0.1f);
     EXPECT_EQ(flight.Coins, 100);
     EXPECT_EQ(flight.counter->text, "540");
+    EXPECT_FALSE(flight.particle->activeSelf());
     for (int i = 0; i < 100; ++i) {
         const engine::RectTransform* coin = flight.CoinImage(i);
         ASSERT_NE(coin, nullptr);
