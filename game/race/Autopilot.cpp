@@ -19,6 +19,8 @@
 #include "game/race/PlayerController.h"
 #include "game/race/TLX_CharacterBase.h"
 #include "game/race/qo_D_Point.h"
+#include "game/store/RewardPAnelSpeed.h"
+#include "game/store/TLX_StoreManager.h"
 #include "game/traversal/qo_Anim_Manager.h"
 #include "game/traversal/qo_Anim_Swing.h"
 #include "game/traversal/qo_T_anim.h"
@@ -163,6 +165,12 @@ void Autopilot::Update() {
             return;
         case Phase::Menu:
             if (panel == UiPanelType::MainPanel) {
+                // A claimed reward opens the store over the menu: closed as a player would.
+                if (const auto* store = GameUI::TLX_StoreManager::Instance.get(); store && store->IsShown()) {
+                    TapObject("CloseStoreButton");
+                    if (inPhase > kScreenTimeLimit) Fail("the store opened by the reward panel could not be closed");
+                    return;
+                }
                 Shot("main-menu");
                 if (TapObject("TapToStart")) {
                     seasonBefore_ = SeasonManager::CurrentSeason();
@@ -331,6 +339,16 @@ void Autopilot::OnFinishScreen() {
     const TLX_UiManager* screens = TLX_UiManager::Instance.get();
     if (!screens || screens->_currentPanelType != UiPanelType::LevelCompleted) {
         if (InPhase() > kScreenTimeLimit) Fail("the finish screen did not come up");
+        return;
+    }
+    // The full bar's reward panel stands over the screen: its shirt is claimed once the claim is live.
+    if (const auto* reward = GameUI::RewardPAnelSpeed::Instance.get(); reward && reward->IsOpen()) {
+        if (TapObject("RewardClaimButton")) {
+            choice_ = "RewardClaimButton";
+            Enter(Phase::Leaving);
+        } else if (InPhase() > kScreenTimeLimit) {
+            Fail("the reward panel's claim could not be tapped");
+        }
         return;
     }
     const char* wanted = "TryAgainButton";

@@ -207,7 +207,7 @@ bool HasShowcase(const std::string& name) {
 }
 
 std::string ShowcaseList() {
-    return "scene, ui, characters, hud, search, finish-won, finish-lost, store-shirts, store-dances, store-characters, spinner, settings, themes, theme-0..theme-4";
+    return "scene, ui, characters, hud, search, finish-won, finish-lost, store-shirts, store-dances, store-characters, spinner, settings, themes, theme-0..theme-4, reward-panel, coin-flight";
 }
 
 void BuildShowcase(const std::string& name, engine::Scene& scene) {

@@ -1,5 +1,6 @@
 #include "game/services/DailyRewardPopup.h"
 
+#include <algorithm>
 #include <ctime>
 
 #include "engine/prefs/PlayerPrefs.h"
@@ -7,6 +8,8 @@
 #include "game/progression/GameManager.h"
 #include "game/progression/PrefKeys.h"
 #include "game/services/AdManager.h"
+#include "game/store/CoinEffects.h"
+#include "game/ui/TLX_MainMenuUi.h"
 
 namespace Keys = DataScripts::PrefKeys;
 using engine::PlayerPrefs;
@@ -92,8 +95,11 @@ bool DailyRewardPopup::Claim(int multiplier) {
     const int coins = RewardFor(streak) * multiplier;
     PlayerPrefs::SetInt(Keys::DailyRewardLastDay, Today());
     PlayerPrefs::SetInt(Keys::DailyRewardStreak, streak);
-    if (GameManager* gm = GameManager::Instance.get()) gm->SetGoldCount(gm->GoldCount() + coins);
+    GameManager* gm = GameManager::Instance.get();
+    const int before = gm ? gm->GoldCount() : 0;
+    if (gm) gm->SetGoldCount(gm->GoldCount() + coins);
     Close();
+    FlyCoins(before);
     return true;
 }
 
@@ -103,6 +109,21 @@ void DailyRewardPopup::ClaimDouble() {
         return;
     }
     engine::Log::Warning("DailyRewardPopup: no advertisement available for \"Daily_reaward_two_x\"");
+}
+
+void DailyRewardPopup::FlyCoins(int before) {
+    GameUI::AnimatedCoin* flight = coinFlight.get();
+    const TLX_MainMenuUi* menu = TLX_MainMenuUi::Instance.get();
+    const GameManager* gm = GameManager::Instance.get();
+    engine::Text* balance = menu ? menu->goldText.get() : nullptr;
+    const engine::RectTransform* from = rewardText ? rewardText->GetComponent<engine::RectTransform>() : nullptr;
+    if (!flight || !balance || !from || !gm) return;
+    if (engine::Transform* pill = balance->transform().parent())
+        if (engine::Transform* coin = pill->Find("Coin")) flight->target = coin->gameObject()->GetComponent<engine::RectTransform>();
+    flight->counter = engine::Ref<engine::Text>(balance);
+    flight->countFrom = before;
+    flight->countTo = gm->GoldCount();
+    flight->AnimateFrom(*from, std::clamp((flight->countTo - before) / 5, 12, flight->maxCoins));
 }
 
 void DailyRewardPopup::Close() {
@@ -153,6 +174,9 @@ DailyRewardPopup* BuildDailyRewardPopup(engine::Scene& scene) {
     };
     shade->gameObject()->SetActive(false);
     daily->popup = Ref<GameObject>(shade->gameObject());
+    // Outside the popup, so the coins fly on once it has closed.
+    RectTransform* flight = UiFactory::Object("DailyCoinFlight", canvas->transform(), {10, 10});
+    daily->coinFlight = Ref<GameUI::AnimatedCoin>(flight->gameObject()->AddComponent<GameUI::AnimatedCoin>());
     daily->dayText = Ref<Text>(day);
     daily->rewardText = Ref<Text>(reward);
     return daily;

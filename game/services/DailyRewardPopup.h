@@ -13,6 +13,9 @@ namespace engine {
 class Image;
 class Text;
 }
+namespace GameUI {
+class AnimatedCoin;
+}
 
 class DailyRewardPopup : public engine::Component {
 public:
@@ -27,6 +30,8 @@ public:
     engine::Ref<engine::GameObject> popup;
     engine::Ref<engine::Text> dayText, rewardText;
     std::vector<engine::Ref<engine::Image>> dayBoxes;  // the week's cycle
+    // The reward flies from its amount to the menu's balance.
+    engine::Ref<GameUI::AnimatedCoin> coinFlight;
 
     // Whether today's reward is still to be taken, and the streak it would make.
     static bool Due();
@@ -38,6 +43,8 @@ public:
     bool Claim(int multiplier);
     void ClaimDouble();
     void Close();
+    // Today's coins fly to the main menu's balance, which counts up from `before`.
+    void FlyCoins(int before);
     bool shown() const { return popup && popup->activeSelf(); }
 
     void Awake() override;

@@ -7,6 +7,7 @@
 #include "engine/ui/Ui.h"
 #include "game/progression/GameManager.h"
 #include "game/progression/PrefKeys.h"
+#include "game/store/CoinEffects.h"
 #include "game/store/TLX_StoreManager.h"
 #include "game/ui/TLX_LevelCompletedUi.h"
 
@@ -28,6 +29,7 @@ int Coins() { return GameManager::Instance ? GameManager::Instance->GoldCount() 
 
 void RandomClickScript::Start() {
     if (!Instances) Instances = engine::Ref<RandomClickScript>(this);
+    if (auto* burst = CoinEffectss.get()) burst->Stop();
     if (RandomSkin >= 0 && RandomSkin < static_cast<int>(storeItem.size()))
         if (TLX_StoreItemScript* item = storeItem[static_cast<std::size_t>(RandomSkin)].get()) item->price = 0;
     coin = Coins();
@@ -171,6 +173,7 @@ void RandomClickScript::ClickOnVideoCoin() {
 }
 
 void RandomClickScript::GrantSpinnerCoins() {
+    if (auto* burst = CoinEffectss.get()) burst->Play();
     SetShown(cbtn.get(), false);
     SetInteractable(GetCoin.get(), false);
     if (GameManager* gm = GameManager::Instance.get()) gm->SetGoldCount(gm->GoldCount() + kAdCoins);
@@ -180,6 +183,7 @@ void RandomClickScript::GrantSpinnerCoins() {
 engine::Routine RandomClickScript::CoinsShown() {
     co_await engine::WaitSeconds(kSpinSeconds);
     SetShown(closebtn.get(), true);
+    if (auto* burst = CoinEffectss.get()) burst->Stop();
     SetShown(cbtn.get(), true);
     SetInteractable(GetCoin.get(), true);
     SetShown(InsufiicentBalance.get(), false);

@@ -17,6 +17,7 @@ namespace GameUI {
 
 class TLX_StoreManager;
 class TLX_StoreItemScript;
+class UiCoinParticles;
 
 class RandomClickScript : public engine::Component {
 public:
@@ -42,6 +43,8 @@ public:
     std::vector<engine::Ref<engine::Image>> wheelCells;
     std::vector<engine::Ref<engine::GameObject>> wheelOwnedMarks;
     engine::Ref<engine::Text> priceText;
+    // The coin burst of the advertisement's coins, drawn in to the balance.
+    engine::Ref<UiCoinParticles> CoinEffectss;
 
     void RandomClickUnlock();
     void ClosePanel();

@@ -7,6 +7,7 @@
 #include "game/progression/TLX_FirebaseController.h"
 #include "game/scene/MainScene.h"
 #include "game/store/RandomClickScript.h"
+#include "game/store/RewardShowcase.h"
 #include "game/store/Themes.h"
 #include "game/store/TLX_StoreManager.h"
 #include "game/ui/TLX_MainMenuUi.h"
@@ -79,11 +80,15 @@ private:
 }  // namespace
 
 bool HasStoreShowcase(const std::string& name) {
-    return name == "store-shirts" || name == "store-dances" || name == "store-characters" || name == "spinner" || name == "settings" || name == "themes" ||
+    return HasRewardShowcase(name) || name == "store-shirts" || name == "store-dances" || name == "store-characters" || name == "spinner" || name == "settings" || name == "themes" ||
            (name.rfind("theme-", 0) == 0 && name.size() == 7 && name[6] >= '0' && name[6] <= '9');
 }
 
 void BuildStoreShowcase(const std::string& name, engine::Scene& scene) {
+    if (HasRewardShowcase(name)) {
+        BuildRewardShowcase(name, scene);
+        return;
+    }
     // A player some races in: a few shirts and a dance owned, one worn.
     using engine::PlayerPrefs;
     PlayerPrefs::SetString(PurchasedItemsKey(TLX_StoreItemType::Shirt), "_3__7__12_");

@@ -16,6 +16,7 @@
 #include "game/race/TLX_ActorControllerBase.h"
 #include "game/race/TLX_CharacterBase.h"
 #include "game/scene/Characters.h"
+#include "game/store/CoinEffects.h"
 #include "game/store/RandomClickScript.h"
 #include "game/store/StoreCatalogue.h"
 #include "game/store/TLX_StoreManager.h"
@@ -461,10 +462,10 @@ RandomClickScript* BuildSpinner(engine::Transform& panel, TLX_StoreManager& stor
     RectTransform* poor = UiFactory::Object("InsufficientBalance", overlay->transform());
     poor->Stretch();
     poor->gameObject()->AddComponent<Image>()->color = {0.03f, 0.05f, 0.16f, 0.6f};
-    Image* poorCard = UiFactory::Panel(poor->transform(), {820, 760});
+    Image* poorCard = UiFactory::Panel(poor->transform(), {820, 900});
     poorCard->gameObject()->AddComponent<engine::UiScaleInAnimation>();
-    LabelAt(poorCard->transform(), "NOT ENOUGH COINS", 72, {0, 250}, {760, 110});
-    LabelAt(poorCard->transform(), "Watch a video for 500 coins", 44, {0, 160}, {760, 70}, {0.85f, 0.9f, 1, 1});
+    LabelAt(poorCard->transform(), "NOT ENOUGH COINS", 72, {0, 225}, {760, 110});
+    LabelAt(poorCard->transform(), "Watch a video for 500 coins", 44, {0, 140}, {760, 70}, {0.85f, 0.9f, 1, 1});
     Button* getCoins = UiFactory::SecondaryButton(poorCard->transform(), "+500", {480, 160});
     getCoins->gameObject()->name = "GetCoinsButton";
     At(getCoins->gameObject()->GetComponent<RectTransform>(), {0.5f, 0.5f}, {0, -20}, {480, 160});
@@ -478,6 +479,19 @@ RandomClickScript* BuildSpinner(engine::Transform& panel, TLX_StoreManager& stor
     later->onClick += [self] {
         if (auto* s = self.get()) s->closeBTnClick();
     };
+    // What the player has, shown each time the card opens; the video's coins are drawn in to it.
+    Text* balance = UiFactory::CoinCounter(poorCard->transform(), 0);
+    RectTransform* balanceRt = balance->transform().parent()->gameObject()->GetComponent<RectTransform>();
+    balanceRt->gameObject()->name = "InsufficientBalanceCoins";
+    At(balanceRt, {0.5f, 0.5f}, {0, 350}, {320, 116});
+    balanceRt->gameObject()->AddComponent<OnenaleCoinSave>()->CoinText = balance;
+    RectTransform* burstRt = UiFactory::Object("CoinEffectss", poorCard->transform(), {10, 10});
+    burstRt->anchoredPosition = {0, -20};  // from the +500 button
+    auto* burst = burstRt->gameObject()->AddComponent<UiCoinParticles>();
+    auto* pull = burstRt->gameObject()->AddComponent<ParticleMoveAnimation>();
+    if (engine::Transform* coin = balanceRt->transform().Find("Coin")) pull->target = coin->gameObject()->GetComponent<RectTransform>();
+    pull->ps = burst;
+    spinner->CoinEffectss = burst;
     poor->gameObject()->SetActive(false);
     spinner->InsufiicentBalance = poor->gameObject();
 

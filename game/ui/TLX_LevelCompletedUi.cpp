@@ -19,12 +19,15 @@
 #include "game/race/GamePlayManager.h"
 #include "game/race/PlayerController.h"
 #include "game/scene/Characters.h"
+#include "game/store/CoinEffects.h"
 #include "game/store/RandomClickScript.h"
+#include "game/store/RewardPAnelSpeed.h"
 #include "game/store/StoreCatalogue.h"
 #include "game/store/TLX_StoreManager.h"
 #include "game/tools/TLX_BasicCoroutineHandler.h"
 #include "game/ui/ReviveOffer.h"
 #include "game/ui/TLX_ProgressBarScript.h"
+#include "game/ui/TLX_MainMenuUi.h"
 #include "game/ui/TLX_UiManager.h"
 
 using engine::Color;
@@ -409,6 +412,8 @@ void TLX_LevelCompletedUi::AnimateSkinBar() {
                 StartCoroutine(ContinueRoutine());
                 SetShown(nextLevelButton.get(), false);
                 SetShown(completeSeasonButton.get(), false);
+                // The full bar's own reward comes first, over the screen's offer.
+                if (auto* reward = GameUI::RewardPAnelSpeed::Instance.get()) reward->Open();
             }
         }
         SetShown(screenspin.get(), false);
@@ -422,7 +427,8 @@ void TLX_LevelCompletedUi::AnimateSkinBar() {
 
 engine::Routine TLX_LevelCompletedUi::ContinueRoutine() {
     co_await engine::WaitSeconds(kContinueDelay);
-    SetShown(continuenow.get(), true);
+    // Taken meanwhile (use now, the reward panel): the bar is empty and there is nothing to claim.
+    if (SkinFill() == 1.0f) SetShown(continuenow.get(), true);
 }
 
 // ---- one level's pass -------------------------------------------------------------------------
@@ -443,6 +449,7 @@ void TLX_LevelCompletedUi::UpdateFinishUi(LevelRef, int rank) {
     const GamePlayManager* race = GamePlayManager::Instance.get();
     const int earned = GameManager::GetEarnedGoldCountForRank(rank, race ? race->GetActivePlayerCount() : 0);
     if (auto* t = earnedGoldText.get()) t->text = std::to_string(earned);
+    earned_ = earned;
     SetShown(earnedGoldPanel.get(), earned > 0 && !TLX_FirebaseController::BonusLevelOn);
 
     engine::Ref<TLX_LevelCompletedUi> self(this);
@@ -482,6 +489,10 @@ void TLX_LevelCompletedUi::UpdateProcessButton() {
         ShowLives();
         SetShown(win.get(), true);
         StartCoroutine(ButtonRoutine(season, pass_));
+        // The rank's coins, booked at the finish, go into the balance in view.
+        if (earnedGoldPanel && earnedGoldPanel->activeSelf())
+            if (const GameManager* gm = GameManager::Instance.get()) 
+                FlyCoins(earnedGoldPanel->GetComponent<engine::RectTransform>(), gm->GoldCount() - earned_);
         LoadingPanel();
         RatePenalOpen();
     }
@@ -522,6 +533,31 @@ void TLX_LevelCompletedUi::LoadingPanel() {
     isyou = true;
     ++cnt;
     PlayerPrefs::SetInt(kCntKey, cnt);
+}
+
+void TLX_LevelCompletedUi::EmptySkinBar() {
+    cnt = 0;
+    SetSkinFill(0);
+    PlayerPrefs::SetInt(kCntKey, cnt);
+    PlayerPrefs::SetFloat(kLoadingBarKey, 0);
+    SetShown(screenspin.get(), true);
+    if (auto* arrow = Arrow.get()) arrow->gameObject()->SetActive(true);
+    SetShown(excoin.get(), true);
+    SetShown(rewardCoins.get(), true);
+    SetShown(usenow.get(), false);
+    SetShown(continuenow.get(), false);
+}
+
+void TLX_LevelCompletedUi::FlyCoins(const engine::Component* from, int before) {
+    GameUI::AnimatedCoin* flight = coinFlight.get();
+    const GameManager* gm = GameManager::Instance.get();
+    if (!flight || !from || !gm || gm->GoldCount() <= before) return;
+    const engine::RectTransform* source = RT(from);
+    if (!source) return;
+    flight->countFrom = before;
+    flight->countTo = gm->GoldCount();
+    // About a coin image per ten coins paid, within what the flight holds.
+    flight->AnimateFrom(*source, std::clamp((flight->countTo - before) / 10, 12, flight->maxCoins));
 }
 
 void TLX_LevelCompletedUi::RatePenalOpen() {
@@ -596,6 +632,8 @@ void TLX_LevelCompletedUi::ResetReviveState() {
 
 void TLX_LevelCompletedUi::Finish(qo_U_Action action) {
     ++pass_;
+    // The screen is left: a reward offer over it goes with it.
+    if (auto* reward = GameUI::RewardPAnelSpeed::Instance.get(); reward && reward->IsOpen()) reward->close();
     GameManager::health = 3;
     ResetReviveState();
     GameManager* gm = GameManager::Instance.get();
@@ -613,7 +651,11 @@ void TLX_LevelCompletedUi::Shop_NextLevel() {
         if (auto* b = nextLevelButton.get()) effect->origin = RT(b)->anchoredPosition;
         effect->Play();
     }
-    if (GameManager* gm = GameManager::Instance.get()) gm->AddGoldCount(NextLevelPayout(move));
+    if (GameManager* gm = GameManager::Instance.get()) {
+        const int before = gm->GoldCount();
+        gm->AddGoldCount(NextLevelPayout(move));
+        FlyCoins(nextLevelButton.get(), before);
+    }
     SetInteractable(nextLevelButton.get(), false);
     SetInteractable(excoin.get(), false);
     StartCoroutine(ChoiceWait(qo_U_Action::NextLevel, pass_));
@@ -625,7 +667,11 @@ void TLX_LevelCompletedUi::Shop_SeasonLevel() {
         if (auto* b = completeSeasonButton.get()) effect->origin = RT(b)->anchoredPosition;
         effect->Play();
     }
-    if (GameManager* gm = GameManager::Instance.get()) gm->AddGoldCount(NextLevelPayout(move));
+    if (GameManager* gm = GameManager::Instance.get()) {
+        const int before = gm->GoldCount();
+        gm->AddGoldCount(NextLevelPayout(move));
+        FlyCoins(completeSeasonButton.get(), before);
+    }
     SetInteractable(completeSeasonButton.get(), false);
     SetInteractable(excoin.get(), false);
     StartCoroutine(ChoiceWait(qo_U_Action::CompleteSeason, pass_));
@@ -640,7 +686,11 @@ void TLX_LevelCompletedUi::Collect2XCoin() {
     SetInteractable(excoin.get(), false);
     SetInteractable(nextLevelButton.get(), false);
     SetInteractable(completeSeasonButton.get(), false);
-    if (GameManager* gm = GameManager::Instance.get()) gm->AddGoldCount(DoubleCoinPayout(move));
+    if (GameManager* gm = GameManager::Instance.get()) {
+        const int before = gm->GoldCount();
+        gm->AddGoldCount(DoubleCoinPayout(move));
+        FlyCoins(excoin.get(), before);
+    }
     StartCoroutine(ChoiceWait(qo_U_Action::Exit, pass_));
 }
 
@@ -1004,6 +1054,27 @@ TLX_LevelCompletedUi* BuildLevelCompletedUi(Scene& scene, Transform& canvas, con
     };
     rate->SetActive(false);
     ui->RatePenal = Ref<GameObject>(rate);
+
+    // Paid coins fly to the balance; the full bar's reward opens over everything.
+    RectTransform* flight = UiFactory::Object("CoinFlight", panel, {10, 10});
+    auto* coins = flight->gameObject()->AddComponent<AnimatedCoin>();
+    if (auto* counterCoin = balanceRt->transform().Find("Coin")) {
+        coins->target = Ref<RectTransform>(counterCoin->gameObject()->GetComponent<RectTransform>());
+        // A glow behind the balance's coin while coins come in.
+        RectTransform* glowRt = UiFactory::Object("CoinGlow", balanceRt->transform(), {190, 190});
+        glowRt->SetPoint({0, 0.5f}, {-37, 0}, {190, 190});
+        glowRt->transform().SetAsFirstSibling();
+        auto* glow = glowRt->gameObject()->AddComponent<Image>();
+        glow->shape = ImageShape::Circle;
+        glow->color = {1.0f, 0.86f, 0.3f, 0.45f};
+        glow->raycastTarget = false;
+        glowRt->gameObject()->AddComponent<TLX_PulseScale>()->amplitude = 0.12f;
+        glowRt->gameObject()->SetActive(false);
+        coins->particle = Ref<GameObject>(glowRt->gameObject());
+    }
+    coins->counter = Ref<Text>(balance);
+    ui->coinFlight = Ref<AnimatedCoin>(coins);
+    BuildRewardPanel(panel);
 
     // Every skin's picture: the shirts the game paints, plain ones first.
     const auto& colors = Characters::ShirtColors();

@@ -22,6 +22,9 @@ class Text;
 class Texture;
 }  // namespace engine
 class TLX_ProgressBarScript;
+namespace GameUI {
+class AnimatedCoin;
+}
 
 // Coins that spring from the paying button and fall away, in real time.
 class CoinBurst : public engine::Component {
@@ -81,6 +84,8 @@ public:
     // Index-aligned with the store's skin items once the store exists; 0 to 4 are never drawn.
     std::vector<std::shared_ptr<engine::Texture>> PlayerSkin;
     engine::Ref<CoinBurst> CoinEffect;
+    // Coins paid on this screen fly to its balance, which counts them in.
+    engine::Ref<GameUI::AnimatedCoin> coinFlight;
     engine::Ref<engine::Text> winTitle;  // level or season complete
     // Shown whenever the revive offer is not: the season bar, the balance and the exit.
     engine::Ref<engine::GameObject> resultFrame;
@@ -110,6 +115,8 @@ public:
     void SetPLayers();
     void Hit();
     void LoadingPanel();
+    // The free-skin bar back to empty (saved), the dial and its bonus button back in view.
+    void EmptySkinBar();
 
     // What the dial pays at an arrow angle.
     static int DoubleCoinPayout(int angle);
@@ -131,6 +138,8 @@ private:
     void ShowLives();
     void ResetReviveState();
     void ExitNow();
+    // Coins paid from `from`: they fly to the balance, which counts up from `before`.
+    void FlyCoins(const engine::Component* from, int before);
     // The skin on offer joins the owned shirts (worn at once with `equip`).
     void TakeSkin(bool equip);
     // Hands the choice on; a wait still running from an earlier press then stands down.
@@ -145,6 +154,7 @@ private:
     int pass_ = 0;
     int goldToken_ = 0;
     int levelToken_ = 0;
+    int earned_ = 0;
 };
 
 namespace GameUI {

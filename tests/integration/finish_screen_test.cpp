@@ -201,6 +201,8 @@ TEST_F(FinishScreen, TheThirdWinFillsTheSkinBarAndOffersTheSkinInsteadOfTheDial)
     Boot(3, 0, [] {
         PlayerPrefs::SetInt("CNT", 2);
         PlayerPrefs::SetFloat("LoadingBar", 2.0f / 3.0f);
+        // The full bar's reward panel has nothing to give: the screen's own offer stands alone.
+        PlayerPrefs::SetString("PurchasedStoreItems_Shirt", "_19_");
     });
     EXPECT_EQ(ui().txtprogress->text, "66");
     StartRace();

@@ -349,15 +349,17 @@ TEST(SeasonAutopilot, SeasonsAdvanceWithTheRaceResultsThroughTheScreens) {
         }
         const int expected = r.rank == r.racers ? 0 : r.stage + 1 < stagesIn(r.season) ? 1 : 2;
         EXPECT_EQ(r.state, expected);
-        // The way on that the finish screen offers for the result (or the exit when a free skin waits).
+        // The way on that the finish screen offers for the result (or the exit when a free skin
+        // waits, or the full bar's reward claimed, which leaves for the menu too).
         const char* wanted = r.state == 0 ? "TryAgainButton" : r.state == 1 ? "NextLevelButton" : "CompleteSeasonButton";
-        EXPECT_TRUE(r.choice == wanted || r.choice == "ExitButton") << r.choice;
+        const bool toMenu = r.choice == "ExitButton" || r.choice == "RewardClaimButton";
+        EXPECT_TRUE(r.choice == wanted || toMenu) << r.choice;
         EXPECT_EQ(r.racers, stagesIn(r.season) - r.stage + 1);  // one opponent fewer each stage
         // The rank's coins, plus the dial's 250 or nothing when the way on pays.
         const int earned = TLX::BonusLevelOn ? 0 : GameManager::GetEarnedGoldCountForRank(r.rank, r.racers);
         // The autopilot's shopping after the screen took what it spent.
         const int paid = r.coinsAfter + r.coinsSpent - r.coinsBefore - earned;
-        if (r.state == 0 || r.choice == "ExitButton")
+        if (r.state == 0 || toMenu)
             EXPECT_EQ(paid, 0);
         else
             EXPECT_TRUE(paid == 0 || paid == 250) << paid;
