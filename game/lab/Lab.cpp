@@ -748,7 +748,8 @@ int Main(const std::vector<std::string>& args) {
         std::fprintf(stderr, "dashderby lab: no report named '%s'\n%s", o.report.c_str(), Usage().c_str());
         return 2;
     }
-    for (std::size_t i = 1; i < args.size(); ++i) {
+    // Every option takes a value.
+    for (std::size_t i = 1; i < args.size(); i += 2) {
         const std::string& a = args[i];
         const bool hasValue = i + 1 < args.size();
         int n = 0;
@@ -764,7 +765,6 @@ int Main(const std::vector<std::string>& args) {
             std::fprintf(stderr, "dashderby lab: bad argument '%s'\n%s", a.c_str(), Usage().c_str());
             return 2;
         }
-        ++i;
     }
     gInterrupted = false;
     struct sigaction sa {};

@@ -21,7 +21,7 @@ class Slider;
 class Text;
 class Toggle;
 }  // namespace engine
-class StageLibrary;
+struct StageLibrary;
 
 class TLX_SettingsPanel : public TLX_UiPanelBase {
 public:
