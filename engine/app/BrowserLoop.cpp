@@ -27,6 +27,8 @@ namespace engine {
 namespace {
 
 Application* gApp = nullptr;
+double gStepMs = 0;  // the game's own time in the frames since the last dd_step_ms()
+long gSteps = 0;
 
 void Frame(void*) {
     if (gApp) gApp->BrowserFrame();
@@ -70,6 +72,8 @@ void Application::BrowserFrame() {
     browserLastMs_ = now;
     if (!quit_ && !LimitReached() && !AppSettings::quitRequested) {
         Step(static_cast<float>(ms / 1000.0));
+        gStepMs += emscripten_get_now() - now;
+        ++gSteps;
         if (PlayerPrefs::Store().commits() != storedCommits_) {
             storedCommits_ = PlayerPrefs::Store().commits();
             StoreSavedData();
@@ -138,6 +142,18 @@ EMSCRIPTEN_KEEPALIVE const char* dd_tappable(const char* name) {
         }
     }
     return answer.c_str();
+}
+
+// Frames the scene has run (a paused game runs none).
+EMSCRIPTEN_KEEPALIVE double dd_frames() { return engine::gApp ? static_cast<double>(engine::gApp->framesRun()) : -1.0; }
+
+// Mean milliseconds of the game's own frame (simulation, and the draw calls handed to the
+// browser) since the last call; the browser's drawing comes on top.
+EMSCRIPTEN_KEEPALIVE double dd_step_ms() {
+    const double mean = engine::gSteps > 0 ? engine::gStepMs / static_cast<double>(engine::gSteps) : 0.0;
+    engine::gStepMs = 0;
+    engine::gSteps = 0;
+    return mean;
 }
 
 EMSCRIPTEN_KEEPALIVE int dd_saved_int(const char* key, int fallback) {

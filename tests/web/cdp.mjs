@@ -10,7 +10,7 @@ export async function launchChromium({ profile, extraArgs = [] } = {}) {
   const args = [
     '--headless=new', '--no-sandbox', '--no-first-run', '--no-default-browser-check',
     '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist',
-    '--autoplay-policy=user-gesture-required', '--remote-debugging-port=0',
+    '--autoplay-policy=document-user-activation-required', '--remote-debugging-port=0',
     `--user-data-dir=${dir}`, ...extraArgs, 'about:blank',
   ];
   const proc = spawn(process.env.CHROMIUM || 'chromium', args, { stdio: ['ignore', 'ignore', 'pipe'] });
@@ -31,7 +31,7 @@ export async function launchChromium({ profile, extraArgs = [] } = {}) {
         proc.kill('SIGTERM');
         await new Promise((r) => { const t = setTimeout(r, 5000); proc.on('exit', () => { clearTimeout(t); r(); }); });
       }
-      if (!profile) rmSync(dir, { recursive: true, force: true });
+      if (!profile) rmSync(dir, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
     },
   };
 }

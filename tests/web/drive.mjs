@@ -129,6 +129,7 @@ async function mainRun(cdp) {
   const state = await g.eval('window.ddState');
   if (state !== 'running') throw new Error(`the page shows '${state}' instead of the game`);
   const firstCard = await g.waitTappable(['TapToStart', 'DailyClaimButton'], MENU_TIMEOUT_MS, 'the main menu');
+  const coinsAtStart = await g.savedInt('GoldCount');
   figures.loadToMenuSeconds = (Date.now() - t0) / 1000;
   step(`menu up ${figures.loadToMenuSeconds.toFixed(1)} s after the page was opened (${firstCard.name} tappable)`);
 
@@ -138,6 +139,10 @@ async function mainRun(cdp) {
     throw new Error(`canvas ${size.cw}x${size.ch} CSS px drawn at ${size.w}x${size.h}; wanted the screen, ${PHONE.width}x${PHONE.height} at ratio ${PHONE.deviceScaleFactor}`);
   step(`canvas ${size.cw}x${size.ch} CSS px at ${size.w}x${size.h} pixels`);
 
+  // The browser holds sound back until the player touches the page.
+  const audioState = "(Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none')";
+  const soundBefore = await g.eval(audioState);
+  if (soundBefore !== 'suspended') throw new Error(`before any touch the sound is '${soundBefore}', not 'suspended'`);
   const start = await toMenu(g);
   await g.frames(20);  // the card's fade
   await g.screenshot(join(shotDir, 'web-menu.png'));
@@ -147,29 +152,53 @@ async function mainRun(cdp) {
   // A tap starts the search; then the finger stays down through the race.
   await g.tap(start);
   await g.waitFor("Module.ccall('dd_tappable', 'string', ['string'], ['TapToStart']) === ''", 10000, 'the tap to leave the menu');
-  step('tapped to start; holding the screen down through the race');
+  const soundAfter = await g.eval(audioState);
+  if (soundAfter !== 'running') throw new Error(`after the first touches the sound is '${soundAfter}', not 'running'`);
+  step('tapped to start (the sound runs since the first touch); holding the screen down through the race');
   const middle = { x: PHONE.width / 2, y: PHONE.height * 0.6 };
   await sleep(2500);
   await g.touch('touchStart', middle);
   const raceStart = Date.now();
   await sleep(6000);
   await g.screenshot(join(shotDir, 'web-race.png'));
+  await g.eval("Module.ccall('dd_step_ms', 'number', [], [])");
   figures.frameMs = Math.round((await g.frameMs(3)) * 10) / 10;
-  step(`frame time in the race: ${figures.frameMs} ms`);
+  figures.gameFrameMs = Math.round((await g.eval("Module.ccall('dd_step_ms', 'number', [], [])")) * 10) / 10;
+  step(`frame time in the race: ${figures.frameMs} ms, of which the game's own ${figures.gameFrameMs} ms`);
+  // The tab goes to the background: the game stands still until it comes back. The browser
+  // says so to the page as it does when the player switches tabs or apps.
+  const setHidden = (hidden) => g.eval(`(() => {
+    Object.defineProperty(document, 'hidden', { configurable: true, get: () => ${hidden} });
+    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => '${hidden ? 'hidden' : 'visible'}' });
+    document.dispatchEvent(new Event('visibilitychange'));
+    return true; })()`);
+  const framesNow = () => g.eval("Module.ccall('dd_frames', 'number', [], [])");
+  await setHidden(true);
+  const hiddenAt = await framesNow();
+  await sleep(1500);
+  const hiddenAfter = await framesNow();
+  await setHidden(false);
+  await sleep(1500);
+  const shownAfter = await framesNow();
+  if (hiddenAfter !== hiddenAt || !(shownAfter > hiddenAfter)) throw new Error(`frames ran while hidden (${hiddenAt} -> ${hiddenAfter}) or not after (${shownAfter})`);
+  step(`a hidden tab pauses the game (frame ${hiddenAt} held for 1.5 s) and it resumes when shown`);
+  // The finger the background let go of presses again.
+  await g.touch('touchEnd', middle);
+  await g.frames(3);
+  await g.touch('touchStart', middle);
   const finishButtons = ['NextLevelButton', 'TryAgainButton', 'CompleteSeasonButton', 'ExitButton'];
   const finish = await g.waitTappable(finishButtons, RACE_TIMEOUT_MS, 'the race to end (its finish screen)');
   await g.touch('touchEnd', middle);
   step(`the race ended after ${((Date.now() - raceStart) / 1000).toFixed(0)} s: the finish screen offers ${finish.name}`);
-  // Its way on (next level, try again) comes after the screen's count-up; leaving by the exit
-  // is the fallback, as a player would.
-  const next = await g.waitTappable(finishButtons.slice(0, 3), 30000, 'the finish screen\'s way on').catch(() => null)
-            || await g.waitTappable(['ExitButton'], 10000, 'the finish screen\'s exit');
+  // Back to the menu by the exit (the ways on start the next race at once).
+  const next = await g.waitTappable(['ExitButton'], 30000, 'the finish screen\'s exit');
   step(`leaving the finish screen by ${next.name}`);
   await g.tap(next.at);
   await toMenu(g);
   const coins = await g.savedInt('GoldCount');
-  step(`coins back on the menu: ${coins}`);
-  if (!(coins > coinsBefore)) throw new Error(`the race paid no coins (${coinsBefore} before, ${coins} after)`);
+  step(`coins back on the menu: ${coins} (${coins - coinsBefore} from the race)`);
+  // The daily reward and a won race pay; nothing takes coins on this way.
+  if (coins < coinsBefore || !(coins > coinsAtStart)) throw new Error(`coins went from ${coinsAtStart} to ${coinsBefore} and ${coins}: nothing was earned to keep`);
   // The copy in the page's storage catches up with the last write.
   const stored = await g.eval('Module.ddStoredCount || 0');
   await g.waitFor(`(Module.ddStoredCount || 0) > ${stored} || !Module.ddStorage.save`, 3000, 'the saved data to be stored').catch(() => {});
@@ -195,6 +224,46 @@ async function storageRefused(cdp) {
   const said = g.log.filter((l) => l.includes('storage: saving is off')).length;
   if (said !== 1) throw new Error(`the refusal was logged ${said} times, not once`);
   step('storage refused: the game plays and says once that it cannot save');
+
+  // Sideways the game asks for the phone to be turned; upright again, the card goes.
+  const turnShown = () => g.eval("getComputedStyle(document.getElementById('turn')).display !== 'none'");
+  await g.page.send('Emulation.setDeviceMetricsOverride', { ...PHONE, width: PHONE.height, height: PHONE.width, screenOrientation: { type: 'landscapePrimary', angle: 90 } });
+  await g.frames(3);
+  const sideways = await turnShown();
+  await g.page.send('Emulation.setDeviceMetricsOverride', { ...PHONE, screenOrientation: { type: 'portraitPrimary', angle: 0 } });
+  await g.frames(3);
+  const upright = await turnShown();
+  if (!sideways || upright) throw new Error(`the "turn your phone" card is ${sideways ? '' : 'not '}shown sideways and ${upright ? '' : 'not '}shown upright`);
+  step('a phone held sideways is asked to turn upright');
+  await g.page.close();
+}
+
+// The remote configuration comes over the page's fetch; its answer reaches the game.
+async function remoteConfig(cdp) {
+  const g = await GamePage.open(cdp);
+  const origin = new URL(url).origin;
+  await g.page.send('Fetch.enable', { patterns: [{ urlPattern: `${origin}/dd-test-remote-config.json` }] });
+  let asked = 0;
+  g.page.on((m) => {
+    if (m.method !== 'Fetch.requestPaused') return;
+    ++asked;
+    g.page.send('Fetch.fulfillRequest', {
+      requestId: m.params.requestId, responseCode: 200,
+      responseHeaders: [{ name: 'Content-Type', value: 'application/json' }],
+      body: Buffer.from('{"NoSuchSetting": 1}').toString('base64'),
+    });
+  });
+  const page = new URL(url);
+  page.searchParams.append('arg', '--remote-config');
+  page.searchParams.append('arg', `${origin}/dd-test-remote-config.json`);
+  await g.navigate(page.href);
+  await g.waitFor("window.ddState === 'running'", MENU_TIMEOUT_MS, 'the game with a remote configuration');
+  const until = Date.now() + 30000;
+  while (!g.log.some((l) => l.includes('remote configuration: 1 unknown key(s) ignored'))) {
+    if (Date.now() > until) throw new Error(`the remote configuration's answer did not reach the game (${asked} requests)`);
+    await sleep(200);
+  }
+  step('the remote configuration is fetched through the browser and read by the game');
   await g.page.close();
 }
 
@@ -244,6 +313,7 @@ try {
   const cdp = await Cdp.connect(browser.wsUrl);
   await mainRun(cdp);
   await storageRefused(cdp);
+  await remoteConfig(cdp);
   await failedDownload(cdp);
   cdp.close();
   await browser.close();
