@@ -159,7 +159,7 @@ async function mainRun(cdp) {
   await sleep(2500);
   await g.touch('touchStart', middle);
   const raceStart = Date.now();
-  await sleep(6000);
+  await sleep(12000);  // past the start line, among the course's first obstacles
   await g.screenshot(join(shotDir, 'web-race.png'));
   await g.eval("Module.ccall('dd_step_ms', 'number', [], [])");
   figures.frameMs = Math.round((await g.frameMs(3)) * 10) / 10;
