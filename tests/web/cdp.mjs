@@ -1,6 +1,7 @@
 // A small client of the browser's DevTools protocol over node's built-in WebSocket, and the
 // headless chromium it drives.
 import { spawn } from 'node:child_process';
+import { createRequire } from 'node:module';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -36,9 +37,12 @@ export async function launchChromium({ profile, extraArgs = [] } = {}) {
   };
 }
 
+// Node's own WebSocket where it has one, else Debian's ws package (found through NODE_PATH).
+const Socket = globalThis.WebSocket ?? createRequire(import.meta.url)('ws');
+
 export class Cdp {
   static async connect(url) {
-    const ws = new WebSocket(url);
+    const ws = new Socket(url);
     await new Promise((resolve, reject) => {
       ws.addEventListener('open', resolve, { once: true });
       ws.addEventListener('error', () => reject(new Error('cannot reach the DevTools socket')), { once: true });

@@ -233,6 +233,9 @@ async function storageRefused(cdp) {
   await g.page.send('Emulation.setDeviceMetricsOverride', { ...PHONE, screenOrientation: { type: 'portraitPrimary', angle: 0 } });
   await g.frames(3);
   const upright = await turnShown();
+  const canvasSize = await g.eval("(() => { const c = document.getElementById('canvas'); return c.width + 'x' + c.height; })()");
+  const wanted = `${PHONE.width * PHONE.deviceScaleFactor}x${PHONE.height * PHONE.deviceScaleFactor}`;
+  if (canvasSize !== wanted) throw new Error(`upright again the canvas is ${canvasSize}, not ${wanted}`);
   if (!sideways || upright) throw new Error(`the "turn your phone" card is ${sideways ? '' : 'not '}shown sideways and ${upright ? '' : 'not '}shown upright`);
   step('a phone held sideways is asked to turn upright');
   await g.page.close();
