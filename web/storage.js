@@ -20,11 +20,12 @@ Module.ddStorage = (function () {
     if (Module.ddOnStorageRefused) Module.ddOnStorageRefused(refused);
   }
 
-  // The log is for this visit only; everything else in the folder is the player's data.
+  // Logs (the game's, the analytics stand-in's) are for this visit only and only grow;
+  // everything else in the folder is the player's data.
   function snapshot() {
     var files = {};
     FS.readdir(DIR).forEach(function (name) {
-      if (name === '.' || name === '..' || name.indexOf('dashderby.log') === 0) return;
+      if (name === '.' || name === '..' || /\.log(\.|$)/.test(name)) return;
       var path = DIR + '/' + name;
       if (FS.isFile(FS.stat(path).mode)) files[name] = FS.readFile(path);
     });

@@ -132,6 +132,9 @@ async function mainRun(cdp) {
   const coinsAtStart = await g.savedInt('GoldCount');
   figures.loadToMenuSeconds = (Date.now() - t0) / 1000;
   step(`menu up ${figures.loadToMenuSeconds.toFixed(1)} s after the page was opened (${firstCard.name} tappable)`);
+  // Served with the wrong type, the code loads the slow way and the browser says so.
+  const mime = g.log.find((l) => /streaming compile failed|MIME type/i.test(l));
+  if (mime) throw new Error(`the page's files came with the wrong type: ${mime}`);
 
   // The canvas follows the screen and its pixel ratio.
   const size = await g.eval(`(() => { const c = document.getElementById('canvas'); return { w: c.width, h: c.height, cw: c.clientWidth, ch: c.clientHeight, dpr: devicePixelRatio }; })()`);
@@ -159,6 +162,7 @@ async function mainRun(cdp) {
   await sleep(2500);
   await g.touch('touchStart', middle);
   const raceStart = Date.now();
+  const storesBefore = await g.eval('Module.ddStoredCount || 0');
   await sleep(12000);  // past the start line, among the course's first obstacles
   await g.screenshot(join(shotDir, 'web-race.png'));
   await g.eval("Module.ccall('dd_step_ms', 'number', [], [])");
@@ -189,6 +193,7 @@ async function mainRun(cdp) {
   const finishButtons = ['NextLevelButton', 'TryAgainButton', 'CompleteSeasonButton', 'ExitButton'];
   const finish = await g.waitTappable(finishButtons, RACE_TIMEOUT_MS, 'the race to end (its finish screen)');
   await g.touch('touchEnd', middle);
+  figures.storesInRace = (await g.eval('Module.ddStoredCount || 0')) - storesBefore;
   step(`the race ended after ${((Date.now() - raceStart) / 1000).toFixed(0)} s: the finish screen offers ${finish.name}`);
   // Back to the menu by the exit (the ways on start the next race at once).
   const next = await g.waitTappable(['ExitButton'], 30000, 'the finish screen\'s exit');
