@@ -107,6 +107,35 @@ class GamePage {
     const shot = await this.page.send('Page.captureScreenshot', { format: 'png' });
     writeFileSync(file, Buffer.from(shot.data, 'base64'));
     step(`wrote ${file}`);
+    return shot.data;
+  }
+  // What a picture shows, roughly: its colours (in 4-bit steps per channel) and the share of
+  // the page's own background (the loading card's), read back through a 2D canvas.
+  drawn(png) {
+    return this.eval(`(async () => {
+      const img = new Image();
+      img.src = 'data:image/png;base64,${png}';
+      await img.decode();
+      const c = document.createElement('canvas');
+      c.width = img.width; c.height = img.height;
+      const x = c.getContext('2d');
+      x.drawImage(img, 0, 0);
+      const d = x.getImageData(0, 0, c.width, c.height).data;
+      const seen = new Set();
+      let page = 0, n = 0;
+      for (let i = 0; i < d.length; i += 4 * 7, ++n) {
+        seen.add((d[i] >> 4) << 8 | (d[i + 1] >> 4) << 4 | (d[i + 2] >> 4));
+        if (Math.abs(d[i] - 0x1d) < 8 && Math.abs(d[i + 1] - 0x27) < 8 && Math.abs(d[i + 2] - 0x33) < 8) ++page;
+      }
+      return { colours: seen.size, pageShare: page / n };
+    })()`);
+  }
+  async expectDrawn(png, what) {
+    const d = await this.drawn(png);
+    // A blank or black canvas, or the loading card still up, fails this; a 3D scene with its UI passes.
+    if (d.colours < 150 || d.pageShare > 0.25)
+      throw new Error(`${what}: the picture shows ${d.colours} colours and ${Math.round(d.pageShare * 100)}% page background, not the game`);
+    return d;
   }
   // Mean frame interval of the page (the game draws once per animation frame).
   frameMs(seconds) {
@@ -148,7 +177,9 @@ async function mainRun(cdp) {
   if (soundBefore !== 'suspended') throw new Error(`before any touch the sound is '${soundBefore}', not 'suspended'`);
   const start = await toMenu(g);
   await g.frames(20);  // the card's fade
-  await g.screenshot(join(shotDir, 'web-menu.png'));
+  const menuShot = await g.screenshot(join(shotDir, 'web-menu.png'));
+  const menuDrawn = await g.expectDrawn(menuShot, 'the menu');
+  step(`the menu's picture: ${menuDrawn.colours} colours`);
   const coinsBefore = await g.savedInt('GoldCount');
   step(`coins on the menu: ${coinsBefore}`);
 
@@ -164,7 +195,9 @@ async function mainRun(cdp) {
   const raceStart = Date.now();
   const storesBefore = await g.eval('Module.ddStoredCount || 0');
   await sleep(12000);  // past the start line, among the course's first obstacles
-  await g.screenshot(join(shotDir, 'web-race.png'));
+  const raceShot = await g.screenshot(join(shotDir, 'web-race.png'));
+  const raceDrawn = await g.expectDrawn(raceShot, 'the race');
+  step(`the race's picture: ${raceDrawn.colours} colours`);
   await g.eval("Module.ccall('dd_step_ms', 'number', [], [])");
   figures.frameMs = Math.round((await g.frameMs(3)) * 10) / 10;
   figures.gameFrameMs = Math.round((await g.eval("Module.ccall('dd_step_ms', 'number', [], [])")) * 10) / 10;
@@ -308,6 +341,10 @@ async function noWebgl() {
     await g.waitFor("window.ddState === 'no-webgl' || window.ddState === 'running'", 30000, 'the page without WebGL');
     const text = await g.eval(`(() => { const c = document.getElementById('no-webgl'); return c.classList.contains('shown') ? c.innerText : ''; })()`);
     if (!/needs WebGL 2/.test(text)) throw new Error(`without WebGL the page shows '${await g.eval('window.ddState')}' and no message`);
+    // The picture check tells this card from the game.
+    const card = await g.page.send('Page.captureScreenshot', { format: 'png' });
+    if (await g.expectDrawn(card.data, 'the no-WebGL card').then(() => true, () => false))
+      throw new Error('the picture check takes the no-WebGL card for the game');
     step('without WebGL2 the page says so');
     cdp.close();
   } finally {
