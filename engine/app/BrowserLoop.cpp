@@ -38,8 +38,13 @@ void Frame(void*) {
 // in flight and takes a newer copy after it.
 void StoreSavedData() { EM_ASM({ if (Module.ddStorage) Module.ddStorage.save(); }); }
 
+// The game cannot be seen while the tab is hidden or the page's "turn your phone" card covers it.
+bool gTabHidden = false;
+bool gCovered = false;
+
 EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
-    if (gApp) gApp->PageHidden(e->hidden != 0);
+    gTabHidden = e->hidden != 0;
+    if (gApp) gApp->PageHidden(gTabHidden || gCovered);
     return EM_FALSE;
 }
 
@@ -57,6 +62,7 @@ int Application::RunInBrowser() {
     storedCommits_ = PlayerPrefs::Store().commits();
     emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, OnVisibility);
     emscripten_set_beforeunload_callback(nullptr, OnBeforeUnload);
+    if (gTabHidden || gCovered) PageHidden(true);
     Log::Log("browser loop started");
     // The page's script waits for this before it takes the loading screen away.
     EM_ASM({ if (Module.ddOnReady) Module.ddOnReady(); });
@@ -142,6 +148,13 @@ EMSCRIPTEN_KEEPALIVE const char* dd_tappable(const char* name) {
         }
     }
     return answer.c_str();
+}
+
+// The page's card over the game (a phone held sideways) comes or goes: the game stands still
+// under it as in a hidden tab.
+EMSCRIPTEN_KEEPALIVE void dd_page_covered(int covered) {
+    engine::gCovered = covered != 0;
+    if (engine::gApp) engine::gApp->PageHidden(engine::gTabHidden || engine::gCovered);
 }
 
 // Frames the scene has run (a paused game runs none).

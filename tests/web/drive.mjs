@@ -268,6 +268,10 @@ async function storageRefused(cdp) {
   await g.page.send('Emulation.setDeviceMetricsOverride', { ...PHONE, width: PHONE.height, height: PHONE.width, screenOrientation: { type: 'landscapePrimary', angle: 90 } });
   await g.frames(3);
   const sideways = await turnShown();
+  const framesNow = () => g.eval("Module.ccall('dd_frames', 'number', [], [])");
+  const coveredAt = await framesNow();
+  await sleep(1000);
+  const coveredAfter = await framesNow();
   await g.page.send('Emulation.setDeviceMetricsOverride', { ...PHONE, screenOrientation: { type: 'portraitPrimary', angle: 0 } });
   await g.frames(3);
   const upright = await turnShown();
@@ -275,7 +279,11 @@ async function storageRefused(cdp) {
   const wanted = `${PHONE.width * PHONE.deviceScaleFactor}x${PHONE.height * PHONE.deviceScaleFactor}`;
   if (canvasSize !== wanted) throw new Error(`upright again the canvas is ${canvasSize}, not ${wanted}`);
   if (!sideways || upright) throw new Error(`the "turn your phone" card is ${sideways ? '' : 'not '}shown sideways and ${upright ? '' : 'not '}shown upright`);
-  step('a phone held sideways is asked to turn upright');
+  await sleep(1000);
+  const uprightAfter = await framesNow();
+  if (coveredAfter !== coveredAt || !(uprightAfter > coveredAfter))
+    throw new Error(`under the card the game ran frames ${coveredAt} to ${coveredAfter}, upright again to ${uprightAfter}`);
+  step('a phone held sideways is asked to turn upright, and the game waits under the card');
   await g.page.close();
 }
 
