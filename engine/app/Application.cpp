@@ -179,6 +179,10 @@ std::optional<std::string> ParseArgs(const std::vector<std::string>& args, AppOp
 }
 
 std::string Application::DefaultDataDir() {
+#ifdef __EMSCRIPTEN__
+    // The page's storage script restores this folder before the game starts (web/storage.js).
+    return "/dashderby";
+#endif
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
         return (std::filesystem::path(xdg) / "dashderby").string();
     if (const char* home = std::getenv("HOME"); home && *home)
@@ -359,6 +363,9 @@ bool Application::LimitReached() const {
 
 int Application::Run() {
     if (!booted_) return 1;
+#ifdef __EMSCRIPTEN__
+    return RunInBrowser();
+#endif
     gInterrupted = 0;
     auto previousInt = std::signal(SIGINT, OnInterrupt);
     auto previousTerm = std::signal(SIGTERM, OnInterrupt);

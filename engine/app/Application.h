@@ -90,12 +90,17 @@ public:
     long framesRun() const { return framesRun_; }
     // While the window is minimised or unfocused the scene stands still and the sound pauses,
     // as a phone app does in the background; its return resumes both.
-    bool paused() const { return unfocused_ || minimized_; }
+    bool paused() const { return unfocused_ || minimized_ || pageHidden_; }
     // Full screen as F11 last left it (headless runs keep only the state).
     bool fullscreen() const { return fullscreen_; }
     double secondsRun() const { return secondsRun_; }
 
     static std::string DefaultDataDir();
+
+    // The browser build (BrowserLoop.cpp): one frame per animation frame of the page, and the
+    // tab going to the background or coming back (saved data is put away as it goes).
+    void BrowserFrame();
+    void PageHidden(bool hidden);
 
 private:
     bool LimitReached() const;
@@ -103,6 +108,7 @@ private:
     void RenderFrame();
     // Focus, minimise and F11 from the frame's platform events.
     void ReadWindowEvents();
+    int RunInBrowser();
 
     AppOptions options_;
     std::unique_ptr<Window> window_;
@@ -118,6 +124,9 @@ private:
     bool unfocused_ = false;
     bool minimized_ = false;
     bool resumedWithEvents_ = false;
+    bool pageHidden_ = false;
+    double browserLastMs_ = 0;
+    std::uint64_t storedCommits_ = 0;  // the saved data's transactions the page's storage holds
     bool fullscreen_ = false;
 };
 

@@ -9,7 +9,7 @@
 //
 // A lambda's captures live in the lambda object, not in the coroutine frame: a capturing
 // lambda must outlive its routine. Prefer member functions or parameters passed by value.
-#include <coroutine>
+#include "engine/core/Compat.h"  // <coroutine>
 #include <cstdint>
 #include <functional>
 #include <memory>

@@ -1,9 +1,12 @@
 #include "engine/platform/Window.h"
 
 #include <SDL.h>
+#ifndef __EMSCRIPTEN__
 #include <dlfcn.h>
-#include <epoxy/gl.h>
 #include <link.h>
+#endif
+
+#include "engine/platform/GL.h"
 
 #include <string>
 
@@ -52,11 +55,18 @@ struct ContextKind {
     int minor;
     const char* label;
 };
+#ifdef __EMSCRIPTEN__
+// A browser offers WebGL2, which is OpenGL ES 3.0.
+constexpr ContextKind kContextKinds[] = {
+    {SDL_GL_CONTEXT_PROFILE_ES, 3, 0, "WebGL2 (OpenGL ES 3.0)"},
+};
+#else
 // Desktop core first; GLES 3.0 is the fallback where only that is offered (phones, some EGL).
 constexpr ContextKind kContextKinds[] = {
     {SDL_GL_CONTEXT_PROFILE_CORE, 3, 3, "OpenGL 3.3 core"},
     {SDL_GL_CONTEXT_PROFILE_ES, 3, 0, "OpenGL ES 3.0"},
 };
+#endif
 
 int KeyCode(SDL_Keycode key) {
     // SDL's codes for printable keys are their ASCII; the rest go through unchanged.

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/Compat.h"  // std::bit_cast
 #include "engine/core/Log.h"
 
 namespace engine {
@@ -488,6 +489,7 @@ bool PrefsStore::Flush() {
         lastFlushError_.clear();
     }
     dirty_.clear();
+    ++commits_;
     return true;
 }
 

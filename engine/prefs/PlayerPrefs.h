@@ -3,6 +3,7 @@
 // Reads hit an in-memory cache; writes are batched and land on disk at Flush(), which the
 // app calls once per frame, so a crash loses at most the current frame and never tears a save.
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -32,6 +33,9 @@ class PrefsStore {
     bool IsOpen() const;
     // The save file in use; empty while memory-only.
     std::string Path() const;
+    // Transactions written so far: a copy of the file kept elsewhere (the browser's storage)
+    // is taken again when this moves.
+    std::uint64_t commits() const { return commits_; }
 
     int GetInt(const std::string& key, int def = 0) const;
     float GetFloat(const std::string& key, float def = 0) const;
@@ -64,7 +68,8 @@ class PrefsStore {
     std::unordered_map<std::string, Value> cache_;
     // Keys whose on-disk row is stale; a dirty key missing from cache_ is a pending delete.
     std::unordered_set<std::string> dirty_;
-    std::string lastFlushError_;  // so a disk that keeps failing logs once, not every frame
+    std::string lastFlushError_;
+    std::uint64_t commits_ = 0;  // so a disk that keeps failing logs once, not every frame
 };
 
 // The game's process-wide prefs.

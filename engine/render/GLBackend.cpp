@@ -1,5 +1,5 @@
 // The OpenGL backend: GL 3.3 core on desktop, kept to what GLES 3.0 offers.
-#include <epoxy/gl.h>
+#include "engine/platform/GL.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "engine/render/GLProgram.h"
 
-#include <epoxy/gl.h>
+#include "engine/platform/GL.h"
 
 #include "engine/render/Texture.h"
 

@@ -3,7 +3,7 @@
 #include "engine/render/GLProgram.h"
 
 #include <SDL.h>
-#include <epoxy/gl.h>
+#include "engine/platform/GL.h"
 
 #include <algorithm>
 #include <string>

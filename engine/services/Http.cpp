@@ -1,5 +1,8 @@
 #include "engine/services/Http.h"
 
+// The browser build has its own client on the page's fetch (HttpBrowser.cpp).
+#ifndef __EMSCRIPTEN__
+
 #include <httplib.h>
 
 #include <condition_variable>
@@ -167,3 +170,5 @@ HttpResult HttpClient::Perform(const HttpRequest& request) {
 }
 
 }  // namespace engine::services
+
+#endif  // !__EMSCRIPTEN__

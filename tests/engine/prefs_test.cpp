@@ -373,6 +373,9 @@ TEST_F(PrefsTest, FailedFlushRollsBackKeepsTheChangesAndLogsOnce) {
     store.SetInt("a", 1);
     store.SetInt("b", 2);
     ASSERT_TRUE(store.Flush());
+    // Only a written transaction counts: the browser build copies the file when this moves.
+    ASSERT_TRUE(store.Flush());
+    EXPECT_EQ(store.commits(), 1u);
 
     // Stands in for a full disk: the write of one key fails partway through the batch.
     RawDb raw(DbPath());
@@ -389,6 +392,7 @@ TEST_F(PrefsTest, FailedFlushRollsBackKeepsTheChangesAndLogsOnce) {
     EXPECT_FALSE(store.Flush());
     EXPECT_FALSE(store.Flush());  // still failing: no second error line
     EXPECT_EQ(store.DirtyCount(), 4u);
+    EXPECT_EQ(store.commits(), 1u);
     EXPECT_EQ(store.GetInt("a"), 10);
     EXPECT_EQ(raw.Query("SELECT name, value FROM prefs ORDER BY name"),
               (std::vector<std::vector<std::string>>{{"a", "1"}, {"b", "2"}}));
@@ -399,6 +403,7 @@ TEST_F(PrefsTest, FailedFlushRollsBackKeepsTheChangesAndLogsOnce) {
     raw.Exec("DROP TRIGGER full");
     EXPECT_TRUE(store.Flush());
     EXPECT_EQ(store.DirtyCount(), 0u);
+    EXPECT_EQ(store.commits(), 2u);
     EXPECT_EQ(raw.Query("SELECT name, value FROM prefs ORDER BY name"),
               (std::vector<std::vector<std::string>>{
                   {"a", "10"}, {"b", "21"}, {"c", "30"}, {"token", "hunter2"}}));
