@@ -105,8 +105,9 @@ struct RaceDriver {
                 return false;
         return true;
     }
-    // One frame as a careful player plays it: the finger lifted before a shut window.
-    void Step() {
+    // One frame as a careful player plays it: the finger lifted before a shut window. Kept out
+    // of line so a profiler reads one race frame's cost per call.
+    [[gnu::noinline]] void Step() {
         Hold(PlayerMayGo());
         app->Step();
     }
