@@ -31,20 +31,22 @@ RectTransform* Selectable::ownRect() const {
     return rect_.get();
 }
 
-bool Selectable::IsInteractable() const {
-    if (!interactable) return false;
-    const RectTransform* rt = ownRect();
-    return !rt || rt->groupInteractable();
+bool Selectable::InteractableWith(const RectTransform* rt) const {
+    return interactable && (!rt || rt->groupInteractable());
 }
+
+bool Selectable::IsInteractable() const { return InteractableWith(ownRect()); }
 
 bool Selectable::isSelected() const {
     const EventSystem* es = EventSystem::current();
     return es && es->selected() == gameObject();
 }
 
-SelectionState Selectable::currentState() const {
+SelectionState Selectable::currentState() const { return StateWith(ownRect()); }
+
+SelectionState Selectable::StateWith(const RectTransform* rt) const {
     if (preview_ >= 0) return static_cast<SelectionState>(preview_);
-    if (!IsInteractable()) return SelectionState::Disabled;
+    if (!InteractableWith(rt)) return SelectionState::Disabled;
     const EventSystem* es = EventSystem::current();
     if (!es) return SelectionState::Normal;
     const bool over = es->pointerOver(gameObject());
@@ -55,7 +57,9 @@ SelectionState Selectable::currentState() const {
 }
 
 void Selectable::ApplyLooks(float blend) {
-    const SelectionState state = currentState();
+    FindOwnParts();
+    RectTransform* rt = rect_.get();
+    const SelectionState state = StateWith(rt);
     Color target = colors.normal;
     float scale = 1.0f;
     switch (state) {
@@ -70,12 +74,10 @@ void Selectable::ApplyLooks(float blend) {
     shownTint_ = Color::LerpUnclamped(shownTint_, target, blend);
     shownScale_ = Mathf::LerpUnclamped(shownScale_, scale, blend);
     const float grey = state == SelectionState::Disabled ? 0.9f : 0.0f;
-    FindOwnParts();
     Graphic* g = targetGraphic.get();
     // The widget's own backing (a button's lip) greys out with it.
     Graphic* own = own_.get();
     if (!own || own == g || !(own->color.a > 0)) own = nullptr;
-    RectTransform* rt = rect_.get();
     // Only this button writes these, so the same values to the same places change nothing.
     const auto same = [](float a, float b) { return a == b; };
     const auto id = [](const Object* o) { return o ? o->GetInstanceID() : std::int64_t{0}; };

@@ -56,6 +56,8 @@ private:
     // The object's own rect and graphic, looked up again only when its components change.
     void FindOwnParts() const;
     RectTransform* ownRect() const;
+    bool InteractableWith(const RectTransform* rt) const;
+    SelectionState StateWith(const RectTransform* rt) const;
     int preview_ = -1;
     Color shownTint_ = Color::white();
     float shownScale_ = 1.0f;
