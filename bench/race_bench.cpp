@@ -105,8 +105,9 @@ struct RaceDriver {
                 return false;
         return true;
     }
-    // One frame as a careful player plays it: the finger lifted before a shut window.
-    void Step() {
+    // One frame as a careful player plays it: the finger lifted before a shut window. Kept out
+    // of line so a profiler reads one race frame's cost per call.
+    [[gnu::noinline]] void Step() {
         Hold(PlayerMayGo());
         app->Step();
     }
@@ -182,6 +183,14 @@ void BM_ThreeRacerRaceFrame(benchmark::State& state) {
     TimeRaceFrames(state, driver);
 }
 BENCHMARK(BM_ThreeRacerRaceFrame)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+// The same race for exactly 1,200 frames, so every run times the same frames: for instruction
+// counts under a profiler (RaceDriver::Step is one frame per call).
+void BM_ThreeRacerRaceFrameFixedCount(benchmark::State& state) {
+    RaceDriver driver;
+    TimeRaceFrames(state, driver);
+}
+BENCHMARK(BM_ThreeRacerRaceFrameFixedCount)->Unit(benchmark::kMicrosecond)->Iterations(1200)->Repetitions(1);
 
 // The same race with 1, 3, 10, 30 and 60 racers on the game's current course: the slope is
 // the cost of each racer added.

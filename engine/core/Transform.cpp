@@ -32,12 +32,23 @@ void Transform::Refresh() const {
     const Matrix4x4 local = Matrix4x4::TRS(localPosition_, localRotation_, localScale_);
     if (parent_) {
         localToWorld_ = parent_->localToWorldMatrix() * local;
-        worldRotation_ = (parent_->rotation() * localRotation_).normalized();
+        // The parent is clean now: its rotation without a second check up the chain.
+        worldRotation_ = (parent_->worldRotation_ * localRotation_).normalized();
     } else {
         localToWorld_ = local;
         worldRotation_ = localRotation_;
     }
+    inverseValid_ = false;
     dirty_ = false;
+}
+
+const Matrix4x4& Transform::worldToLocalMatrix() const {
+    Refresh();
+    if (!inverseValid_) {
+        worldToLocal_ = localToWorld_.inverse();
+        inverseValid_ = true;
+    }
+    return worldToLocal_;
 }
 
 void Transform::SetLocalPosition(const Vector3& v) {

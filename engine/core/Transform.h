@@ -43,7 +43,8 @@ public:
     void SetForward(const Vector3& f) { SetRotation(Quaternion::LookRotation(f)); }
 
     const Matrix4x4& localToWorldMatrix() const;
-    Matrix4x4 worldToLocalMatrix() const { return localToWorldMatrix().inverse(); }
+    // Cached until the next change: a parent's inverse serves all its children's world moves.
+    const Matrix4x4& worldToLocalMatrix() const;
     Vector3 TransformPoint(const Vector3& p) const { return localToWorldMatrix().MultiplyPoint3x4(p); }
     Vector3 InverseTransformPoint(const Vector3& p) const;
     Vector3 TransformDirection(const Vector3& d) const { return rotation() * d; }
@@ -100,7 +101,9 @@ private:
     mutable bool dirty_ = true;
     unsigned short watchers_ = 0;
     bool queued_ = false;  // on the scene's moved list
+    mutable bool inverseValid_ = false;  // worldToLocal_ matches localToWorld_
     mutable Matrix4x4 localToWorld_ = Matrix4x4::identity();
+    mutable Matrix4x4 worldToLocal_ = Matrix4x4::identity();
     mutable Quaternion worldRotation_ = Quaternion::identity();
 };
 

@@ -25,11 +25,13 @@ Matrix4x4 Matrix4x4::Rotate(const Quaternion& rotation) {
 Matrix4x4 Matrix4x4::TRS(const Vector3& position, const Quaternion& rotation,
                          const Vector3& scale) {
     Matrix4x4 r = Rotate(rotation);
-    for (int i = 0; i < 3; ++i) {
-        r.m[i] *= scale.x;
-        r.m[4 + i] *= scale.y;
-        r.m[8 + i] *= scale.z;
-    }
+    // Most objects have unit scale, and x * 1 is x to the bit.
+    if (scale.x != 1.0f)
+        for (int i = 0; i < 3; ++i) r.m[i] *= scale.x;
+    if (scale.y != 1.0f)
+        for (int i = 0; i < 3; ++i) r.m[4 + i] *= scale.y;
+    if (scale.z != 1.0f)
+        for (int i = 0; i < 3; ++i) r.m[8 + i] *= scale.z;
     r.m[12] = position.x;
     r.m[13] = position.y;
     r.m[14] = position.z;

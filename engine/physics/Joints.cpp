@@ -249,6 +249,9 @@ void World::BuildJoint(Joint& j) {
         b = nullptr;
     }
     if (b && (!b->state_->body || b->state_->world.get() != this)) return;  // waits for the other body
+    // A body left out of the backend world for touching nothing comes in to be held.
+    PutInWorld(*a->state_);
+    if (b) PutInWorld(*b->state_);
     btRigidBody& ra = *a->state_->body;
     btRigidBody& rb = b ? *b->state_->body : btTypedConstraint::getFixedBody();
     const std::uint64_t serialB = b ? b->state_->serial : 0;

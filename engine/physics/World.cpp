@@ -346,8 +346,12 @@ void World::RemoveBody(Rigidbody& rb, bool keep) {
     s.children.clear();
     for (Collider* c : colliders)
         if (c->state_->attached == &rb) Unplace(*c);
+    if (s.outside) {
+        s.outside = false;
+        std::erase(outside_, &rb);
+    }
     if (s.body) {
-        dynamics->removeRigidBody(s.body);
+        if (s.body->isInWorld()) dynamics->removeRigidBody(s.body);
         if (keep) {
             delete s.parkedBody;
             s.parkedBody = s.body;
@@ -705,9 +709,41 @@ void World::ReconfigureBody(Rigidbody& rb) {
     s.tag.trigger = false;
     s.tag.dynamic = !kinematic;
     s.tag.inert = inert;
-    dynamics->addRigidBody(b);
+    if (kinematic && inert && !HasJoint(rb))
+        LeaveOut(rb);
+    else
+        PutInWorld(s);
     b->setGravity(s.useGravity && !kinematic ? dynamics->getGravity() : btVector3(0, 0, 0));
     s.hasStepPose = false;
+}
+
+void World::PutInWorld(BodyState& s) {
+    if (s.outside) {
+        s.outside = false;
+        std::erase_if(outside_, [&s](const Rigidbody* rb) { return rb->state_.get() == &s; });
+    }
+    if (!s.body->isInWorld()) {
+        dynamics->addRigidBody(s.body);
+        // Only a dynamic body with gravity gets the world's from the backend.
+        s.body->setGravity(s.useGravity && !s.isKinematic ? dynamics->getGravity() : btVector3(0, 0, 0));
+    }
+}
+
+void World::LeaveOut(Rigidbody& rb) {
+    BodyState& s = *rb.state_;
+    if (s.body->isInWorld()) dynamics->removeRigidBody(s.body);
+    if (!s.outside) {
+        s.outside = true;
+        outside_.push_back(&rb);
+    }
+}
+
+int World::BackendWorldObjects() const { return dynamics->getNumCollisionObjects(); }
+
+bool World::HasJoint(const Rigidbody& rb) const {
+    for (const Joint* j : joints)
+        if (j->gameObject() == rb.gameObject() || j->connectedBody() == &rb) return true;
+    return false;
 }
 
 void World::ReaddAll() {
@@ -872,7 +908,7 @@ void World::SyncBodyPose(Rigidbody& rb, bool stepping) {
         b->setCenterOfMassTransform(pose);
         b->activate(true);
     }
-    if (!stepping) dynamics->updateSingleAabb(b);
+    if (!stepping && b->isInWorld()) dynamics->updateSingleAabb(b);
     // Only simulated bodies are read back; one turning dynamic keeps its pose then.
     if (!s.isKinematic) KeepPose(s, b->getWorldTransform());
 }
@@ -972,6 +1008,12 @@ void World::Step(float step) {
     if (!(step > 0.0f) || !std::isfinite(step)) return;
     lastStep = step;
     Sync(true, step);
+    // What the backend does for a kinematic body at the start of its step.
+    for (Rigidbody* rb : outside_) {
+        if (btFuzzyZero(step)) break;
+        btRigidBody* b = rb->state_->body;
+        if (b && b->getActivationState() != ISLAND_SLEEPING) b->saveKinematicState(step);
+    }
     dynamics->stepSimulation(step, 0, step);
     WriteBack();
     GatherContacts();

@@ -138,6 +138,9 @@ struct BodyState {
     Quaternion stepRotation;
     bool hasStepPose = false;
     bool stepQueued = false;  // on the world's list of bodies with step work (flags, moves, forces)
+    // Kinematic with no collider and no joint: kept out of the backend world, where it would
+    // only cost broadphase upkeep; its motion still turns into velocity at each step.
+    bool outside = false;
 
     ~BodyState();
 };
@@ -190,6 +193,8 @@ struct World : std::enable_shared_from_this<World> {
     void PrepareQuery();
     void ApplyGravity();
     void MarkTopologyDirty() { topologyDirty = true; }
+    // Collision objects in the backend world (and so in its broadphase).
+    int BackendWorldObjects() const;
     void MarkReaddAll() { readdAll = true; }
 
     // The body has work for the next sync: a move, forces, damping or its layer to apply.
@@ -281,7 +286,12 @@ private:
     void GatherContacts();
     void Deliver(EventStore& store);
     void SetMover(Collider& c, bool on);
+    // The backend world takes the body (left out while it touched nothing), or leaves it out.
+    void PutInWorld(BodyState& s);
+    void LeaveOut(Rigidbody& rb);
+    bool HasJoint(const Rigidbody& rb) const;
     EventStore events_;
+    std::vector<Rigidbody*> outside_;  // bodies kept out of the backend world, see BodyState
     int delivering_ = 0;
     std::vector<Rigidbody*> movedBodies_;
     std::vector<Collider*> movedColliders_;

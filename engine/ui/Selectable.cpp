@@ -16,20 +16,37 @@ namespace engine {
 
 // ---- Selectable --------------------------------------------------------------------------
 
-bool Selectable::IsInteractable() const {
-    if (!interactable) return false;
-    const RectTransform* rt = GetComponent<RectTransform>();
-    return !rt || rt->groupInteractable();
+void Selectable::FindOwnParts() const {
+    const std::size_t count = gameObject()->components().size();
+    if (count == partsSeen_ && (!hadRect_ || rect_.get()) && (!hadOwn_ || own_.get())) return;
+    partsSeen_ = count;
+    rect_ = GetComponent<RectTransform>();
+    own_ = GetComponent<Graphic>();
+    hadRect_ = rect_.get() != nullptr;
+    hadOwn_ = own_.get() != nullptr;
 }
+
+RectTransform* Selectable::ownRect() const {
+    FindOwnParts();
+    return rect_.get();
+}
+
+bool Selectable::InteractableWith(const RectTransform* rt) const {
+    return interactable && (!rt || rt->groupInteractable());
+}
+
+bool Selectable::IsInteractable() const { return InteractableWith(ownRect()); }
 
 bool Selectable::isSelected() const {
     const EventSystem* es = EventSystem::current();
     return es && es->selected() == gameObject();
 }
 
-SelectionState Selectable::currentState() const {
+SelectionState Selectable::currentState() const { return StateWith(ownRect()); }
+
+SelectionState Selectable::StateWith(const RectTransform* rt) const {
     if (preview_ >= 0) return static_cast<SelectionState>(preview_);
-    if (!IsInteractable()) return SelectionState::Disabled;
+    if (!InteractableWith(rt)) return SelectionState::Disabled;
     const EventSystem* es = EventSystem::current();
     if (!es) return SelectionState::Normal;
     const bool over = es->pointerOver(gameObject());
@@ -40,7 +57,9 @@ SelectionState Selectable::currentState() const {
 }
 
 void Selectable::ApplyLooks(float blend) {
-    const SelectionState state = currentState();
+    FindOwnParts();
+    RectTransform* rt = rect_.get();
+    const SelectionState state = StateWith(rt);
     Color target = colors.normal;
     float scale = 1.0f;
     switch (state) {
@@ -55,14 +74,25 @@ void Selectable::ApplyLooks(float blend) {
     shownTint_ = Color::LerpUnclamped(shownTint_, target, blend);
     shownScale_ = Mathf::LerpUnclamped(shownScale_, scale, blend);
     const float grey = state == SelectionState::Disabled ? 0.9f : 0.0f;
-    if (Graphic* g = targetGraphic.get()) {
+    Graphic* g = targetGraphic.get();
+    // The widget's own backing (a button's lip) greys out with it.
+    Graphic* own = own_.get();
+    if (!own || own == g || !(own->color.a > 0)) own = nullptr;
+    // Only this button writes these, so the same values to the same places change nothing.
+    const auto same = [](float a, float b) { return a == b; };
+    const auto id = [](const Object* o) { return o ? o->GetInstanceID() : std::int64_t{0}; };
+    const std::int64_t gid = id(g), ownId = id(own), rtId = id(rt);
+    if (written_.valid && written_.target == gid && written_.own == ownId && written_.rect == rtId &&
+        same(written_.tint.r, shownTint_.r) && same(written_.tint.g, shownTint_.g) && same(written_.tint.b, shownTint_.b) &&
+        same(written_.tint.a, shownTint_.a) && same(written_.grey, grey) && same(written_.scale, shownScale_))
+        return;
+    if (g) {
         g->tint = shownTint_;
         g->desaturate = grey;
     }
-    // The widget's own backing (a button's lip) greys out with it.
-    if (Graphic* own = GetComponent<Graphic>(); own && own != targetGraphic.get() && own->color.a > 0)
-        own->desaturate = grey;
-    if (auto* rt = GetComponent<RectTransform>()) rt->visualScale = shownScale_;
+    if (own) own->desaturate = grey;
+    if (rt) rt->visualScale = shownScale_;
+    written_ = {gid, ownId, rtId, shownTint_, grey, shownScale_, true};
 }
 
 void Selectable::SnapLooks() { ApplyLooks(1.0f); }

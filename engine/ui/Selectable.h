@@ -2,6 +2,8 @@
 // Widgets that take the pointer: Button, Toggle, Slider, InputField. A Selectable tints its
 // target graphic by state (normal, highlighted, pressed, disabled) and, pressed, shrinks a
 // little and darkens, like a physical key.
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "engine/core/Component.h"
@@ -51,9 +53,29 @@ protected:
 
 private:
     void ApplyLooks(float blend);
+    // The object's own rect and graphic, looked up again only when its components change.
+    void FindOwnParts() const;
+    RectTransform* ownRect() const;
+    bool InteractableWith(const RectTransform* rt) const;
+    SelectionState StateWith(const RectTransform* rt) const;
     int preview_ = -1;
     Color shownTint_ = Color::white();
     float shownScale_ = 1.0f;
+    mutable Ref<RectTransform> rect_;
+    mutable Ref<Graphic> own_;
+    mutable std::size_t partsSeen_ = static_cast<std::size_t>(-1);  // component count at the lookup
+    mutable bool hadRect_ = false, hadOwn_ = false;
+    // What the last ApplyLooks wrote and where: a settled button writes nothing.
+    struct Written {
+        // Instance ids (0: none), so a new part at a freed one's address is not taken for it.
+        std::int64_t target = 0;
+        std::int64_t own = 0;  // the backing greyed with it, if it was
+        std::int64_t rect = 0;
+        Color tint;
+        float grey = -1.0f;
+        float scale = 0.0f;
+        bool valid = false;
+    } written_;
 };
 
 class Button : public Selectable {

@@ -805,3 +805,57 @@ TEST_F(PhysicsTest, SceneryFollowsEveryWayItsTransformChanges) {
 }
 
 }  // namespace
+
+// A kinematic body with no enabled collider touches nothing, so it stays out of the backend
+// world; it comes in with a collider, as a dynamic body or held by a joint, and its motion
+// reads as velocity either way.
+TEST_F(PhysicsTest, KinematicBodyWithoutCollidersStaysOutOfTheWorldButKeepsItsVelocity) {
+    Box("Ground", {0, -5, 0}, {10, 1, 10});
+    GameObject* go = scene.CreateGameObject("Mover");
+    auto* col = go->AddComponent<SphereCollider>();
+    col->SetEnabled(false);
+    auto* rb = go->AddComponent<Rigidbody>();
+    rb->SetIsKinematic(true);
+    Steps(1);
+    physics_detail::World* world = physics_detail::World::Find(scene);
+    ASSERT_NE(world, nullptr);
+    const int ground = 1;
+    float x = 0;
+    auto moveAndCheck = [&](int inWorld) {
+        for (int i = 0; i < 3; ++i) {
+            x += 0.1f;
+            go->transform().SetPosition({x, 0, 0});
+            Steps(1);
+        }
+        EXPECT_EQ(world->BackendWorldObjects(), ground + inWorld);
+        EXPECT_NEAR(rb->velocity().x, 0.1f / kStep, 1e-2f);
+        EXPECT_NEAR(rb->position().x, x, 1e-5f);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        int inWorld;
+    };
+    const Case cases[] = {
+        {"collider off", [] {}, 0},
+        {"collider on", [&] { col->SetEnabled(true); }, 1},
+        {"collider off again", [&] { col->SetEnabled(false); }, 0},
+        {"joint to the world", [&] { go->AddComponent<FixedJoint>(); }, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        moveAndCheck(c.inWorld);
+    }
+    // Dynamic, it falls under gravity though it has no collider.
+    Destroy(go->GetComponent<FixedJoint>());
+    GameObject* loose = scene.CreateGameObject("Loose");
+    auto* looseBody = loose->AddComponent<Rigidbody>();
+    looseBody->SetIsKinematic(true);
+    Steps(1);
+    const int before = world->BackendWorldObjects();
+    looseBody->SetIsKinematic(false);
+    Steps(5);
+    EXPECT_EQ(world->BackendWorldObjects(), before + 1);
+    EXPECT_LT(loose->transform().position().y, -0.01f);
+}

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -699,4 +700,68 @@ TEST(UiOffscreen, ARenderTextureShowsInTheUiAsItsCameraDrewItAndOneNoCameraDraws
     Log::RemoveSink(sink);
     app.Shutdown();
     std::filesystem::remove_all(dir);
+}
+
+// A button's looks follow every change of its state or settings, however long it sat settled
+// before: each step waits long enough for the fade to finish, then checks what is drawn.
+TEST_F(UiTest, ButtonLooksFollowEachChangeAfterSettling) {
+    const Vector2 on{540, 960}, off{100, 100};
+    Button* b = MakeButton("B", root(), on, {300, 150});
+    Image* lip = b->GetComponent<Image>();
+    RectTransform* lipChild = UiFactory::Object("Face", b->transform(), {280, 130});
+    Image* face = lipChild->gameObject()->AddComponent<Image>();
+    CanvasGroup* group = root().gameObject()->AddComponent<CanvasGroup>();
+    const ColorBlock c = b->colors;
+    const Color teal{0.2f, 0.7f, 0.6f, 1.0f};
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        SelectionState state;
+        Color tint;
+        float scale;
+        float grey;  // the target's desaturation
+        Image* target;
+    };
+    const std::vector<Step> steps = {
+        {"idle", [] {}, SelectionState::Normal, c.normal, 1.0f, 0.0f, lip},
+        {"hovered", [&] { Input::SimulatePointerMove(on.x, on.y); }, SelectionState::Highlighted, c.highlighted, 1.0f, 0.0f, lip},
+        {"pressed", [&] { Input::SimulatePointer(true, on.x, on.y); }, SelectionState::Pressed, c.pressed, 0.94f, 0.0f, lip},
+        {"released over it", [&] { Input::SimulatePointer(false, on.x, on.y); }, SelectionState::Highlighted, c.highlighted, 1.0f, 0.0f, lip},
+        {"pointer away", [&] { Input::SimulatePointerMove(off.x, off.y); }, SelectionState::Normal, c.normal, 1.0f, 0.0f, lip},
+        {"not interactable", [&] { b->interactable = false; }, SelectionState::Disabled, c.disabled, 1.0f, 0.9f, lip},
+        {"interactable again", [&] { b->interactable = true; }, SelectionState::Normal, c.normal, 1.0f, 0.0f, lip},
+        // Groups are read at layout, which an idle pointer does not run headless.
+        {"group shut", [&] {
+             group->interactable = false;
+             Canvas::LayoutNow(*b);
+         }, SelectionState::Disabled, c.disabled, 1.0f, 0.9f, lip},
+        {"group open", [&] {
+             group->interactable = true;
+             Canvas::LayoutNow(*b);
+         }, SelectionState::Normal, c.normal, 1.0f, 0.0f, lip},
+        {"normal colour changed", [&] { b->colors.normal = teal; }, SelectionState::Normal, teal, 1.0f, 0.0f, lip},
+        {"target moved to the face", [&] { b->targetGraphic = face; }, SelectionState::Normal, teal, 1.0f, 0.0f, face},
+        {"disabled with a face", [&] { b->interactable = false; }, SelectionState::Disabled, c.disabled, 1.0f, 0.9f, face},
+        {"disabled colour changed", [&] { b->colors.disabled = teal; }, SelectionState::Disabled, teal, 1.0f, 0.9f, face},
+        {"enabled, face gone", [&] {
+             b->interactable = true;
+             Destroy(face->gameObject());
+         }, SelectionState::Normal, c.normal, 1.0f, 0.0f, nullptr},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.act();
+        Frame(40);
+        EXPECT_EQ(b->currentState(), s.state);
+        EXPECT_NEAR(b->GetComponent<RectTransform>()->visualScale, s.scale, 1e-3);
+        if (s.target) {
+            EXPECT_NEAR(s.target->tint.r, s.tint.r, 1e-3);
+            EXPECT_NEAR(s.target->tint.g, s.tint.g, 1e-3);
+            EXPECT_NEAR(s.target->tint.b, s.tint.b, 1e-3);
+            EXPECT_NEAR(s.target->tint.a, s.tint.a, 1e-3);
+            EXPECT_FLOAT_EQ(s.target->desaturate, s.grey);
+        }
+        // The backing greys with the widget whether or not it is the target.
+        EXPECT_FLOAT_EQ(lip->desaturate, s.grey);
+    }
 }
