@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/LayoutVersion.h"
 #include "engine/core/Scene.h"
 
 namespace engine {
@@ -49,6 +50,7 @@ void Transform::SetLocalRotation(const Quaternion& q) {
     MarkDirty();
 }
 void Transform::SetLocalScale(const Vector3& v) {
+    if (v.x != localScale_.x || v.y != localScale_.y || v.z != localScale_.z) TouchLayout();
     localScale_ = v;
     MarkDirty();
 }
@@ -137,6 +139,9 @@ void Transform::Detach() {
 void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     if (newParent == parent_) return;
     if (newParent == this || (newParent && newParent->IsChildOf(this))) return;  // no cycles
+    if (newParent && newParent->uiNode_) MarkUiNode();
+    if (parent_) parent_->TouchLayout();
+    TouchLayout();
     const Vector3 worldPos = position();
     const Quaternion worldRot = rotation();
     const Vector3 worldScale = lossyScale();
@@ -174,6 +179,7 @@ int Transform::GetSiblingIndex() const {
 }
 
 void Transform::SetSiblingIndex(int index) {
+    TouchLayout();
     auto move = [index](auto& list, auto item) {
         auto it = std::find(list.begin(), list.end(), item);
         if (it == list.end()) return;
@@ -185,6 +191,17 @@ void Transform::SetSiblingIndex(int index) {
         move(parent_->children_, this);
     else
         move(gameObject_->scene().roots_, gameObject_);
+}
+
+void Transform::MarkUiNode() {
+    if (uiNode_) return;
+    uiNode_ = true;
+    LayoutVersion::Bump();
+    for (Transform* child : children_) child->MarkUiNode();
+}
+
+void Transform::TouchLayout() const {
+    if (uiNode_) LayoutVersion::Bump();
 }
 
 bool Transform::IsChildOf(const Transform* other) const {

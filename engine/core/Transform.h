@@ -83,6 +83,13 @@ public:
     // Puts a watched transform on the moved list without a move (its object changed layer).
     void Touch();
 
+    // A UI node: its object has a UI component or sits below one. Changes to it that a layout
+    // reads bump the LayoutVersion. Once set it stays (a spare relayout is cheap, a missed one
+    // leaves stale rects).
+    bool uiNode() const { return uiNode_; }
+    void MarkUiNode();
+    void TouchLayout() const;
+
 private:
     friend class GameObject;
     friend class Scene;
@@ -100,6 +107,7 @@ private:
     mutable bool dirty_ = true;
     unsigned short watchers_ = 0;
     bool queued_ = false;  // on the scene's moved list
+    bool uiNode_ = false;
     mutable Matrix4x4 localToWorld_ = Matrix4x4::identity();
     mutable Quaternion worldRotation_ = Quaternion::identity();
 };
