@@ -160,6 +160,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     }
     dirty_ = false;  // let MarkDirty reach the subtree
     MarkDirty();
+    TouchLayout();  // the canvas it joined
     gameObject_->RefreshActive(newParent ? newParent->gameObject()->activeInHierarchy() : true);
 }
 
@@ -200,8 +201,17 @@ void Transform::MarkUiNode() {
     for (Transform* child : children_) child->MarkUiNode();
 }
 
-void Transform::TouchLayout() const {
-    if (uiNode_) LayoutVersion::Bump();
+void Transform::TouchLayout() {
+    if (!uiNode_) return;
+    // A canvas's own object changing may change the list of canvases (activity, nesting).
+    if (canvasRoot_) LayoutVersion::Bump();
+    Transform* root = nullptr;
+    for (Transform* t = this; t; t = t->parent_)
+        if (t->canvasRoot_) root = t;
+    if (root)
+        ++root->layoutStamp_;
+    else
+        LayoutVersion::Bump();
 }
 
 bool Transform::IsChildOf(const Transform* other) const {

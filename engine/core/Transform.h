@@ -1,5 +1,6 @@
 #pragma once
 // Position, rotation and scale in a parent chain; world values are cached until a change.
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -84,11 +85,15 @@ public:
     void Touch();
 
     // A UI node: its object has a UI component or sits below one. Changes to it that a layout
-    // reads bump the LayoutVersion. Once set it stays (a spare relayout is cheap, a missed one
-    // leaves stale rects).
+    // reads dirty the outermost canvas above it (its layout stamp), or every canvas (the
+    // LayoutVersion) when there is none. Once set it stays (a spare relayout is cheap, a missed
+    // one leaves stale rects).
     bool uiNode() const { return uiNode_; }
     void MarkUiNode();
-    void TouchLayout() const;
+    void TouchLayout();
+    // A canvas's transform: counts the changes below it.
+    void MarkCanvasRoot() { canvasRoot_ = true; }
+    std::uint64_t layoutStamp() const { return layoutStamp_; }
 
 private:
     friend class GameObject;
@@ -108,6 +113,8 @@ private:
     unsigned short watchers_ = 0;
     bool queued_ = false;  // on the scene's moved list
     bool uiNode_ = false;
+    bool canvasRoot_ = false;
+    std::uint64_t layoutStamp_ = 0;
     mutable Matrix4x4 localToWorld_ = Matrix4x4::identity();
     mutable Quaternion worldRotation_ = Quaternion::identity();
 };

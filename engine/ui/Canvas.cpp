@@ -55,6 +55,8 @@ RectTransform* Canvas::rectTransform() const { return GetComponent<RectTransform
 void Canvas::Awake() {
     if (!GetComponent<RectTransform>()) gameObject()->AddComponent<RectTransform>();
     Registry().push_back(this);
+    transform().MarkUiNode();
+    transform().MarkCanvasRoot();
     LayoutVersion::Bump();
 }
 
@@ -92,11 +94,14 @@ void Canvas::LayoutNow(const Component& object) {
 void Canvas::Layout(int width, int height) {
     width = std::max(1, width);
     height = std::max(1, height);
-    if (laidOutVersion_ == LayoutVersion::value() && width == screenW_ && height == screenH_) return;
+    if (laidOutVersion_ == LayoutVersion::value() && laidOutStamp_ == transform().layoutStamp() && width == screenW_ &&
+        height == screenH_)
+        return;
     ++layoutCount_;
     // Taken before the walk: what the layout groups change in it counts, so the next layout
     // runs once more (a group reads its children's last sizes) and, changing nothing, settles.
     laidOutVersion_ = LayoutVersion::value();
+    laidOutStamp_ = transform().layoutStamp();
     nodes_.clear();
     screenW_ = width;
     screenH_ = height;

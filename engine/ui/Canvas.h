@@ -19,9 +19,9 @@ class CanvasGroup : public Component {
 public:
     CanvasGroup() { moduleKind_ = kUiModuleKind; }
 
-    LayoutField<float> alpha = 1.0f;
-    LayoutField<bool> interactable = true;
-    LayoutField<bool> blocksRaycasts = true;
+    LayoutField<float> alpha{this, 1.0f};
+    LayoutField<bool> interactable{this, true};
+    LayoutField<bool> blocksRaycasts{this, true};
 };
 
 class Canvas : public Component {
@@ -30,6 +30,7 @@ public:
 
     Canvas() { moduleKind_ = kUiModuleKind; }
 
+    // Ownerless: they change the list of canvases too, so every canvas hears of them.
     LayoutField<int> sortingOrder = 0;
     LayoutField<Vector2> referenceResolution = kReferenceResolution;
     // 0 matches the width, 1 the height, in between blends them on a log scale.
@@ -39,7 +40,8 @@ public:
     static float ScaleFor(Vector2 reference, float match, int width, int height);
 
     // Lays the tree out for a screen of this many pixels; nothing to do when neither the
-    // screen nor anything the layout reads changed since the last time (LayoutVersion).
+    // screen nor anything the layout reads changed since the last time (the LayoutVersion and
+    // the stamp of changes below this canvas, Transform::layoutStamp).
     void Layout(int width, int height);
     // The next Layout runs whatever the version says.
     void SetLayoutDirty() { laidOutVersion_ = 0; }
@@ -70,6 +72,7 @@ private:
     Vector2 size_ = kReferenceResolution;
     int screenW_ = 0, screenH_ = 0;
     std::uint64_t laidOutVersion_ = 0;
+    std::uint64_t laidOutStamp_ = ~std::uint64_t{0};
     std::uint64_t layoutCount_ = 0;
 };
 

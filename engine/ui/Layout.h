@@ -14,11 +14,11 @@ class LayoutElement : public Component {
 public:
     LayoutElement() { moduleKind_ = kUiModuleKind; }
 
-    LayoutField<float> preferredWidth = -1.0f;
-    LayoutField<float> preferredHeight = -1.0f;
-    LayoutField<float> flexibleWidth = -1.0f;
-    LayoutField<float> flexibleHeight = -1.0f;
-    LayoutField<bool> ignoreLayout = false;
+    LayoutField<float> preferredWidth{this, -1.0f};
+    LayoutField<float> preferredHeight{this, -1.0f};
+    LayoutField<float> flexibleWidth{this, -1.0f};
+    LayoutField<float> flexibleHeight{this, -1.0f};
+    LayoutField<bool> ignoreLayout{this, false};
 };
 
 struct RectOffset {
@@ -27,13 +27,13 @@ struct RectOffset {
 
 class LayoutGroup : public Component {
 public:
-    RectOffset padding;
-    LayoutField<float> spacing = 0.0f;
-    LayoutField<TextAnchor> childAlignment = TextAnchor::UpperLeft;
-    LayoutField<bool> childControlWidth = false;
-    LayoutField<bool> childControlHeight = false;
-    LayoutField<bool> childForceExpandWidth = true;
-    LayoutField<bool> childForceExpandHeight = true;
+    RectOffset padding;  // ownerless: its writes dirty every canvas
+    LayoutField<float> spacing{this, 0.0f};
+    LayoutField<TextAnchor> childAlignment{this, TextAnchor::UpperLeft};
+    LayoutField<bool> childControlWidth{this, false};
+    LayoutField<bool> childControlHeight{this, false};
+    LayoutField<bool> childForceExpandWidth{this, true};
+    LayoutField<bool> childForceExpandHeight{this, true};
 
     // Places the children inside a rectangle of this size (reference units).
     void Arrange(Vector2 size);

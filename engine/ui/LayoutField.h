@@ -1,7 +1,8 @@
 #pragma once
-// A value a UI layout reads: assigning a different value bumps the LayoutVersion, so canvases
-// lay out again only after something changed. Reads convert implicitly, so the fields read and
-// write as the plain values they hold (`rt->sizeDelta = {1, 2}`, `rt->sizeDelta.x += 3`).
+// A value a UI layout reads: assigning a different value dirties the canvas its owner (the
+// component holding it) sits in, or every canvas when it has no owner, so canvases lay out
+// again only after something changed. Reads convert implicitly, so the fields read and write
+// as the plain values they hold (`rt->sizeDelta = {1, 2}`, `rt->sizeDelta.x += 3`).
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -12,12 +13,20 @@
 
 namespace engine {
 
+class Component;
+
+namespace layout_detail {
+// Dirties the owner's canvas (nothing while the owner is on no object yet: attaching does).
+void Changed(const Component* owner);
+}  // namespace layout_detail
+
 template <class T>
 class LayoutField {
 public:
     LayoutField() = default;
     LayoutField(const T& v) : value_(v) {}  // NOLINT: reads as the plain value
-    LayoutField(const LayoutField& o) : value_(o.value_) {}
+    LayoutField(Component* owner, const T& v) : value_(v), owner_(owner) {}
+    LayoutField(const LayoutField& o) : value_(o.value_), owner_(o.owner_) {}
     LayoutField& operator=(const LayoutField& o) {
         Set(o.value_);
         return *this;
@@ -54,9 +63,10 @@ private:
     void Set(const T& v) {
         if (value_ == v) return;
         value_ = v;
-        LayoutVersion::Bump();
+        layout_detail::Changed(owner_);
     }
     T value_{};
+    Component* owner_ = nullptr;
 };
 
 // A vector whose x and y are themselves layout fields, so `v.x = 3` marks the change too.
@@ -68,6 +78,7 @@ public:
 
     LayoutField() = default;
     LayoutField(const Vector2& v) : x(v.x), y(v.y) {}  // NOLINT
+    LayoutField(Component* owner, const Vector2& v) : x(owner, v.x), y(owner, v.y) {}
     LayoutField(const LayoutField& o) = default;
     LayoutField& operator=(const LayoutField& o) {
         x = o.x.get();
@@ -98,6 +109,7 @@ public:
     LayoutField(const std::string& s) : std::string(s) {}  // NOLINT
     LayoutField(std::string&& s) : std::string(std::move(s)) {}  // NOLINT
     LayoutField(const char* s) : std::string(s) {}  // NOLINT
+    explicit LayoutField(Component* owner) : owner_(owner) {}
     LayoutField(const LayoutField& o) = default;
 
     LayoutField& operator=(const LayoutField& o) { return Assign(std::string_view(o)); }
@@ -105,7 +117,7 @@ public:
     LayoutField& operator=(std::string&& s) {
         if (str() != s) {
             str() = std::move(s);
-            LayoutVersion::Bump();
+            Changed();
         }
         return *this;
     }
@@ -116,13 +128,13 @@ public:
     template <class U>
     LayoutField& operator+=(const U& s) {
         str() += s;
-        LayoutVersion::Bump();
+        Changed();
         return *this;
     }
     template <class... A>
     LayoutField& append(A&&... a) {
         str().append(std::forward<A>(a)...);
-        LayoutVersion::Bump();
+        Changed();
         return *this;
     }
     template <class... A>
@@ -131,39 +143,39 @@ public:
     }
     void push_back(char c) {
         str().push_back(c);
-        LayoutVersion::Bump();
+        Changed();
     }
     void pop_back() {
         str().pop_back();
-        LayoutVersion::Bump();
+        Changed();
     }
     void clear() {
         if (empty()) return;
         str().clear();
-        LayoutVersion::Bump();
+        Changed();
     }
     template <class... A>
     LayoutField& erase(A&&... a) {
         str().erase(std::forward<A>(a)...);
-        LayoutVersion::Bump();
+        Changed();
         return *this;
     }
     template <class... A>
     LayoutField& insert(A&&... a) {
         str().insert(std::forward<A>(a)...);
-        LayoutVersion::Bump();
+        Changed();
         return *this;
     }
     template <class... A>
     LayoutField& replace(A&&... a) {
         str().replace(std::forward<A>(a)...);
-        LayoutVersion::Bump();
+        Changed();
         return *this;
     }
     void resize(std::size_t n, char c = '\0') {
         if (n == size()) return;
         str().resize(n, c);
-        LayoutVersion::Bump();
+        Changed();
     }
 
     // Read-only access to the characters.
@@ -177,13 +189,15 @@ public:
     const std::string& get() const { return *this; }
 
 private:
+    void Changed() const { layout_detail::Changed(owner_); }
     std::string& str() { return *this; }
     LayoutField& Assign(std::string_view s) {
         if (std::string_view(*this) == s) return *this;
         str().assign(s);
-        LayoutVersion::Bump();
+        Changed();
         return *this;
     }
+    Component* owner_ = nullptr;
 };
 
 }  // namespace engine

@@ -17,13 +17,13 @@ class RectTransform : public Component {
 public:
     RectTransform() { moduleKind_ = kUiModuleKind; }
 
-    LayoutField<Vector2> anchorMin{Vector2{0.5f, 0.5f}};
-    LayoutField<Vector2> anchorMax{Vector2{0.5f, 0.5f}};
-    LayoutField<Vector2> pivot{Vector2{0.5f, 0.5f}};
-    LayoutField<Vector2> anchoredPosition;
-    LayoutField<Vector2> sizeDelta{Vector2{100.0f, 100.0f}};
+    LayoutField<Vector2> anchorMin{this, {0.5f, 0.5f}};
+    LayoutField<Vector2> anchorMax{this, {0.5f, 0.5f}};
+    LayoutField<Vector2> pivot{this, {0.5f, 0.5f}};
+    LayoutField<Vector2> anchoredPosition{this, {}};
+    LayoutField<Vector2> sizeDelta{this, {100.0f, 100.0f}};
     // A second scale over the Transform's, for transient looks (a pressed button).
-    LayoutField<float> visualScale = 1.0f;
+    LayoutField<float> visualScale{this, 1.0f};
 
     // Anchors and pivot at one point of the parent, with a size.
     void SetPoint(Vector2 anchorAndPivot, Vector2 position, Vector2 size);

@@ -21,12 +21,12 @@ public:
     Text() { raycastTarget = false; }
 
     // What a layout measures is a LayoutField; the rest is read only when drawing.
-    LayoutField<std::string> text;
-    LayoutField<float> fontSize = 48.0f;  // reference units per em
+    LayoutField<std::string> text{this};
+    LayoutField<float> fontSize{this, 48.0f};  // reference units per em
     TextAnchor alignment = TextAnchor::MiddleCenter;
-    LayoutField<bool> bold = true;
-    LayoutField<bool> wrap = false;
-    LayoutField<float> lineSpacing = 1.0f;
+    LayoutField<bool> bold{this, true};
+    LayoutField<bool> wrap{this, false};
+    LayoutField<float> lineSpacing{this, 1.0f};
 
     bool outline = false;
     Color outlineColor{0.09f, 0.1f, 0.22f, 1.0f};

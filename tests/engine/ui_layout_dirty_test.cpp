@@ -269,3 +269,42 @@ TEST_F(UiLayoutDirtyTest, AHoverOverAStillScreenLaysNothingOut) {
     EXPECT_TRUE(ListIsLive());
     EXPECT_FALSE(Listed(other));
 }
+
+// A change dirties the canvas it is under, not its neighbours; a move between them dirties both.
+TEST_F(UiLayoutDirtyTest, ChangesStayWithTheirCanvas) {
+    Canvas* popup = UiFactory::CreateCanvas(*scene, "Popup", 5);
+    RectTransform* card = UiFactory::Object("Card", popup->transform(), {300, 300});
+    card->SetPoint({0.5f, 0.5f}, {0, 0}, {300, 300});
+    Text* label = UiFactory::Label(card->transform(), "Hi", 48);
+    auto settleBoth = [&] {
+        for (int i = 0; i < 3; ++i) {
+            canvas->Layout(1080, 1920);
+            popup->Layout(1080, 1920);
+        }
+    };
+    settleBoth();
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        int mainLayouts, popupLayouts;
+    };
+    const Case cases[] = {
+        {"field", [&] { card->sizeDelta.y = 500; }, 0, 1},
+        {"scale", [&] { box->transform().SetLocalScale({2, 2, 1}); }, 1, 0},
+        {"text", [&] { label->text = "Hello"; }, 0, 1},
+        {"move across", [&] { box->transform().SetParent(&card->transform(), false); }, 1, 1},
+        {"canvas switched off", [&] { popup->gameObject()->SetActive(false); }, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::uint64_t m = canvas->layoutCount(), p = popup->layoutCount();
+        c.change();
+        canvas->Layout(1080, 1920);
+        popup->Layout(1080, 1920);
+        EXPECT_EQ(canvas->layoutCount() - m, static_cast<std::uint64_t>(c.mainLayouts));
+        EXPECT_EQ(popup->layoutCount() - p, static_cast<std::uint64_t>(c.popupLayouts));
+        settleBoth();
+    }
+    EXPECT_EQ(card->canvasRect().height, 500);
+    EXPECT_TRUE(std::find(popup->drawOrder().begin(), popup->drawOrder().end(), box) != popup->drawOrder().end());
+}
