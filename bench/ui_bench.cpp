@@ -72,12 +72,18 @@ struct Sheet {
     }
 };
 
+// A whole layout of the sheet: forced, since a clean canvas skips it.
 void BM_UiSheetLayout(benchmark::State& state) {
     Sheet s(false);
+    const std::uint64_t before = s.canvas->layoutCount();
+    std::int64_t runs = 0;
     for (auto _ : state) {
+        s.canvas->SetLayoutDirty();
         s.canvas->Layout(kWidth, kHeight);
         benchmark::DoNotOptimize(s.canvas->drawOrder().data());
+        ++runs;
     }
+    if (s.canvas->layoutCount() - before != static_cast<std::uint64_t>(runs)) state.SkipWithError("a layout was skipped");
     state.counters["nodes"] = static_cast<double>(s.canvas->drawOrder().size());
 }
 BENCHMARK(BM_UiSheetLayout)->Unit(benchmark::kMicrosecond);
@@ -110,6 +116,45 @@ void BM_UiSheetIdleFrame(benchmark::State& state) {
     for (auto _ : state) s.events->Process(kWidth, kHeight);
 }
 BENCHMARK(BM_UiSheetIdleFrame)->Unit(benchmark::kNanosecond);
+
+// The pointer resting on a button of the still sheet: a frame plus the draw list, as a window
+// draws it. Argument 1 dirties the canvas each frame, as every frame used to lay it out.
+void BM_UiSheetStillPointerFrame(benchmark::State& state) {
+    Sheet s(false);
+    engine::GameObject* target = nullptr;
+    for (engine::Button* b : s.scene->FindObjectsOfType<engine::Button>()) {
+        if (!b->isActiveAndEnabled() || !b->interactable) continue;
+        const engine::Rect r = b->GetComponent<engine::RectTransform>()->screenRect();
+        engine::Input::SimulatePointerMove(r.x + r.width * 0.5f, r.y + r.height * 0.5f);
+        for (int i = 0; i < 3; ++i) s.scene->Frame(1.0f / 60.0f);
+        if (s.events->hovered() == b->gameObject()) {
+            target = b->gameObject();
+            break;
+        }
+    }
+    for (int i = 0; i < 60; ++i) {
+        s.scene->Frame(1.0f / 60.0f);
+        s.events->BuildDrawList(kWidth, kHeight);
+    }
+    if (!target) {
+        state.SkipWithError("no button of the sheet under the pointer");
+        return;
+    }
+    const bool forced = state.range(0) != 0;
+    const std::uint64_t before = s.canvas->layoutCount();
+    std::int64_t frames = 0;
+    for (auto _ : state) {
+        if (forced) s.canvas->SetLayoutDirty();
+        s.scene->Frame(1.0f / 60.0f);
+        benchmark::DoNotOptimize(s.events->BuildDrawList(kWidth, kHeight).data());
+        ++frames;
+    }
+    if (s.events->hovered() != target) state.SkipWithError("the hover went away while timing");
+    const std::uint64_t layouts = s.canvas->layoutCount() - before;
+    if (!forced && layouts != 0) state.SkipWithError("the still sheet was laid out again");
+    state.counters["layoutsPerFrame"] = static_cast<double>(layouts) / static_cast<double>(frames > 0 ? frames : 1);
+}
+BENCHMARK(BM_UiSheetStillPointerFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_UiSheetDrawList(benchmark::State& state) {
     Sheet s(false);

@@ -17,6 +17,7 @@ bool Component::isActiveAndEnabled() const { return enabled_ && gameObject_->act
 void Component::SetEnabled(bool on) {
     if (enabled_ == on) return;
     enabled_ = on;
+    if (gameObject_) gameObject_->transform().TouchLayout();
     if (on) ++Scene::activationEpoch;
     scene().Relist(this);
     if (!awoken_ || !gameObject_->activeInHierarchy()) return;

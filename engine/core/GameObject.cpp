@@ -1,5 +1,6 @@
 #include "engine/core/GameObject.h"
 
+#include "engine/core/LayoutVersion.h"
 #include "engine/core/Scene.h"
 
 namespace engine {
@@ -15,12 +16,15 @@ void GameObject::Attach(std::unique_ptr<Component> component) {
     Component* raw = component.get();
     raw->gameObject_ = this;
     components_.push_back(std::move(component));
+    if (raw->moduleKind() == kUiModuleKind) transform_.MarkUiNode();
+    transform_.TouchLayout();
     scene_->Register(raw);
 }
 
 void GameObject::SetActive(bool active) {
     if (activeSelf_ == active) return;
     activeSelf_ = active;
+    transform_.TouchLayout();
     const Transform* p = transform_.parent();
     RefreshActive(p ? p->gameObject()->activeInHierarchy() : true);
 }
@@ -29,6 +33,7 @@ void GameObject::RefreshActive(bool parentActive) {
     const bool now = parentActive && activeSelf_;
     if (now != activeInHierarchy_) {
         activeInHierarchy_ = now;
+        transform_.TouchLayout();
         if (now) ++Scene::activationEpoch;
         for (const auto& c : components_) scene_->Relist(c.get());
         for (std::size_t i = 0; i < components_.size(); ++i) {

@@ -148,12 +148,14 @@ void Scene::EndBuild() {
 void Scene::Destroy(GameObject* object) {
     if (!object || object->destroyQueued_) return;
     object->destroyQueued_ = true;
+    object->transform().TouchLayout();
     destroyObjects_.emplace_back(object);
 }
 
 void Scene::Destroy(Component* component) {
     if (!component || component->destroyQueued_) return;
     component->destroyQueued_ = true;
+    if (component->gameObject_) component->gameObject_->transform().TouchLayout();
     destroyComponents_.emplace_back(component);
 }
 
@@ -248,6 +250,8 @@ void Scene::Frame(float unscaledDelta) {
 
 void Scene::DestroyComponentNow(Component* c) {
     c->retired_ = true;
+    // A laid-out canvas may list it: the next layout must not find it.
+    if (c->gameObject_) c->gameObject_->transform().TouchLayout();
     Relist(c);
     if (c->enableCalled_) {
         c->enableCalled_ = false;
@@ -265,6 +269,7 @@ void Scene::DestroyNow(GameObject* object) {
     const std::vector<Transform*> kids = object->transform().children();
     for (Transform* child : kids) DestroyNow(child->gameObject());
     for (auto& c : object->components_) DestroyComponentNow(c.get());
+    object->transform().TouchLayout();
     object->transform().Detach();
     const std::size_t index = object->sceneIndex_;
     if (index < objects_.size() && objects_[index].get() == object) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/LayoutVersion.h"
 #include "engine/core/Scene.h"
 
 namespace engine {
@@ -60,6 +61,7 @@ void Transform::SetLocalRotation(const Quaternion& q) {
     MarkDirty();
 }
 void Transform::SetLocalScale(const Vector3& v) {
+    if (v.x != localScale_.x || v.y != localScale_.y || v.z != localScale_.z) TouchLayout();
     localScale_ = v;
     MarkDirty();
 }
@@ -148,6 +150,9 @@ void Transform::Detach() {
 void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     if (newParent == parent_) return;
     if (newParent == this || (newParent && newParent->IsChildOf(this))) return;  // no cycles
+    if (newParent && newParent->uiNode_) MarkUiNode();
+    if (parent_) parent_->TouchLayout();
+    TouchLayout();
     const Vector3 worldPos = position();
     const Quaternion worldRot = rotation();
     const Vector3 worldScale = lossyScale();
@@ -166,6 +171,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     }
     dirty_ = false;  // let MarkDirty reach the subtree
     MarkDirty();
+    TouchLayout();  // the canvas it joined
     gameObject_->RefreshActive(newParent ? newParent->gameObject()->activeInHierarchy() : true);
 }
 
@@ -185,6 +191,7 @@ int Transform::GetSiblingIndex() const {
 }
 
 void Transform::SetSiblingIndex(int index) {
+    TouchLayout();
     auto move = [index](auto& list, auto item) {
         auto it = std::find(list.begin(), list.end(), item);
         if (it == list.end()) return;
@@ -196,6 +203,26 @@ void Transform::SetSiblingIndex(int index) {
         move(parent_->children_, this);
     else
         move(gameObject_->scene().roots_, gameObject_);
+}
+
+void Transform::MarkUiNode() {
+    if (uiNode_) return;
+    uiNode_ = true;
+    LayoutVersion::Bump();
+    for (Transform* child : children_) child->MarkUiNode();
+}
+
+void Transform::TouchLayout() {
+    if (!uiNode_) return;
+    // A canvas's own object changing may change the list of canvases (activity, nesting).
+    if (canvasRoot_) LayoutVersion::Bump();
+    Transform* root = nullptr;
+    for (Transform* t = this; t; t = t->parent_)
+        if (t->canvasRoot_) root = t;
+    if (root)
+        ++root->layoutStamp_;
+    else
+        LayoutVersion::Bump();
 }
 
 bool Transform::IsChildOf(const Transform* other) const {

@@ -1,5 +1,6 @@
 #pragma once
 // Position, rotation and scale in a parent chain; world values are cached until a change.
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -84,6 +85,17 @@ public:
     // Puts a watched transform on the moved list without a move (its object changed layer).
     void Touch();
 
+    // A UI node: its object has a UI component or sits below one. Changes to it that a layout
+    // reads dirty the outermost canvas above it (its layout stamp), or every canvas (the
+    // LayoutVersion) when there is none. Once set it stays (a spare relayout is cheap, a missed
+    // one leaves stale rects).
+    bool uiNode() const { return uiNode_; }
+    void MarkUiNode();
+    void TouchLayout();
+    // A canvas's transform: counts the changes below it.
+    void MarkCanvasRoot() { canvasRoot_ = true; }
+    std::uint64_t layoutStamp() const { return layoutStamp_; }
+
 private:
     friend class GameObject;
     friend class Scene;
@@ -102,6 +114,9 @@ private:
     unsigned short watchers_ = 0;
     bool queued_ = false;  // on the scene's moved list
     mutable bool inverseValid_ = false;  // worldToLocal_ matches localToWorld_
+    bool uiNode_ = false;
+    bool canvasRoot_ = false;
+    std::uint64_t layoutStamp_ = 0;
     mutable Matrix4x4 localToWorld_ = Matrix4x4::identity();
     mutable Matrix4x4 worldToLocal_ = Matrix4x4::identity();
     mutable Quaternion worldRotation_ = Quaternion::identity();

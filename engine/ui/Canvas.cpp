@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/LayoutVersion.h"
 #include "engine/core/Reset.h"
 #include "engine/core/Scene.h"
 #include "engine/input/Input.h"
@@ -33,7 +34,7 @@ struct Frame {
 
 void ApplyGroup(const GameObject& go, Frame& f) {
     if (const auto* g = go.GetComponent<CanvasGroup>(); g && g->enabled()) {
-        f.alpha *= std::clamp(g->alpha, 0.0f, 1.0f);
+        f.alpha *= std::clamp(g->alpha.get(), 0.0f, 1.0f);
         f.interactable = f.interactable && g->interactable;
         f.blocks = f.blocks && g->blocksRaycasts;
     }
@@ -54,11 +55,15 @@ RectTransform* Canvas::rectTransform() const { return GetComponent<RectTransform
 void Canvas::Awake() {
     if (!GetComponent<RectTransform>()) gameObject()->AddComponent<RectTransform>();
     Registry().push_back(this);
+    transform().MarkUiNode();
+    transform().MarkCanvasRoot();
+    LayoutVersion::Bump();
 }
 
 void Canvas::OnEnable() { EventSystem::For(scene()); }
 
 void Canvas::OnDestroy() {
+    LayoutVersion::Bump();
     std::erase_if(Registry(), [this](const Ref<Canvas>& c) { return !c || c.get() == this; });
 }
 
@@ -87,9 +92,19 @@ void Canvas::LayoutNow(const Component& object) {
 }
 
 void Canvas::Layout(int width, int height) {
+    width = std::max(1, width);
+    height = std::max(1, height);
+    if (laidOutVersion_ == LayoutVersion::value() && laidOutStamp_ == transform().layoutStamp() && width == screenW_ &&
+        height == screenH_)
+        return;
+    ++layoutCount_;
+    // Taken before the walk: what the layout groups change in it counts, so the next layout
+    // runs once more (a group reads its children's last sizes) and, changing nothing, settles.
+    laidOutVersion_ = LayoutVersion::value();
+    laidOutStamp_ = transform().layoutStamp();
     nodes_.clear();
-    screenW_ = std::max(1, width);
-    screenH_ = std::max(1, height);
+    screenW_ = width;
+    screenH_ = height;
     scaleFactor_ = ScaleFor(referenceResolution, matchWidthOrHeight, screenW_, screenH_);
     size_ = {static_cast<float>(screenW_) / scaleFactor_, static_cast<float>(screenH_) / scaleFactor_};
     RectTransform* root = rectTransform();

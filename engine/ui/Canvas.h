@@ -2,10 +2,12 @@
 // The root of a UI tree: scales the 1080 x 1920 portrait reference to the screen, lays its
 // tree out each frame and lists it in draw order. Canvases draw by sorting order (higher on
 // top); a Canvas below another Canvas is laid out as part of the outer one.
+#include <cstdint>
 #include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/math/Vector.h"
+#include "engine/ui/LayoutField.h"
 
 namespace engine {
 
@@ -15,25 +17,36 @@ class RectTransform;
 // groups multiply alpha and AND the switches.
 class CanvasGroup : public Component {
 public:
-    float alpha = 1.0f;
-    bool interactable = true;
-    bool blocksRaycasts = true;
+    CanvasGroup() { moduleKind_ = kUiModuleKind; }
+
+    LayoutField<float> alpha{this, 1.0f};
+    LayoutField<bool> interactable{this, true};
+    LayoutField<bool> blocksRaycasts{this, true};
 };
 
 class Canvas : public Component {
 public:
     static constexpr Vector2 kReferenceResolution{1080.0f, 1920.0f};
 
-    int sortingOrder = 0;
-    Vector2 referenceResolution = kReferenceResolution;
+    Canvas() { moduleKind_ = kUiModuleKind; }
+
+    // Ownerless: they change the list of canvases too, so every canvas hears of them.
+    LayoutField<int> sortingOrder = 0;
+    LayoutField<Vector2> referenceResolution = kReferenceResolution;
     // 0 matches the width, 1 the height, in between blends them on a log scale.
-    float matchWidthOrHeight = 0.5f;
+    LayoutField<float> matchWidthOrHeight = 0.5f;
 
     // Pixels per reference unit for a screen size.
     static float ScaleFor(Vector2 reference, float match, int width, int height);
 
-    // Lays the tree out for a screen of this many pixels.
+    // Lays the tree out for a screen of this many pixels; nothing to do when neither the
+    // screen nor anything the layout reads changed since the last time (the LayoutVersion and
+    // the stamp of changes below this canvas, Transform::layoutStamp).
     void Layout(int width, int height);
+    // The next Layout runs whatever the version says.
+    void SetLayoutDirty() { laidOutVersion_ = 0; }
+    // How many times the tree was walked (the layouts that were not skipped).
+    std::uint64_t layoutCount() const { return layoutCount_; }
     // Lays out, at the current screen size, the outermost canvas above `object` (headless
     // frames skip the layout while the pointer is idle, so rects can be stale).
     static void LayoutNow(const Component& object);
@@ -58,6 +71,9 @@ private:
     float scaleFactor_ = 1;
     Vector2 size_ = kReferenceResolution;
     int screenW_ = 0, screenH_ = 0;
+    std::uint64_t laidOutVersion_ = 0;
+    std::uint64_t laidOutStamp_ = ~std::uint64_t{0};
+    std::uint64_t layoutCount_ = 0;
 };
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #include "engine/ui/EventSystem.h"
 
 #include "engine/core/GameObject.h"
+#include "engine/core/LayoutVersion.h"
 #include "engine/core/Reset.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
@@ -63,9 +64,14 @@ void EventSystem::OnDisable() {
 void EventSystem::Update() { Process(Screen::width(), Screen::height()); }
 
 void EventSystem::LayoutAll(int w, int h) {
-    lastW_ = w;
-    lastH_ = h;
-    Canvas::CanvasesOf(scene(), canvases_);
+    // The list of canvases changes only with the version (a canvas added, destroyed, switched
+    // or re-sorted); each canvas skips its own layout while it is clean.
+    if (w != lastW_ || h != lastH_ || listedVersion_ != LayoutVersion::value()) {
+        lastW_ = w;
+        lastH_ = h;
+        listedVersion_ = LayoutVersion::value();
+        Canvas::CanvasesOf(scene(), canvases_);
+    }
     for (Canvas* c : canvases_) c->Layout(w, h);
 }
 

@@ -3,6 +3,7 @@
 // raycast targets from the top (later siblings and higher canvases first) and sends the events
 // to the first handler at or above the hit object. A press captures the pointer: up, click and
 // drags go to what was pressed; a click needs the release over it.
+#include <cstdint>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -88,8 +89,9 @@ private:
     std::vector<OverlayBatch> batches_;
     Ref<Component> pressed_, hovered_, selected_;
     int lastW_ = 540, lastH_ = 960;
-    // A still, lifted pointer re-checks what it hovers a few times a second, not every frame:
-    // each check lays every canvas out.
+    std::uint64_t listedVersion_ = 0;  // the LayoutVersion canvases_ was listed at
+    // A still, lifted pointer re-checks what it hovers a few times a second, not every frame
+    // (a screen may slide in under it); a check lays out only canvases that changed.
     static constexpr double kHoverRecheckSeconds = 0.1;
     double nextHoverCheck_ = 0;
     Vector2 lastPointer_, pressPosition_;

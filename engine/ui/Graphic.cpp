@@ -1,6 +1,7 @@
 #include "engine/ui/Graphic.h"
 
 #include "engine/core/GameObject.h"
+#include "engine/core/LayoutVersion.h"
 #include "engine/ui/RectTransform.h"
 
 namespace engine {
@@ -33,6 +34,8 @@ void UiMesh::Finish() {
     for (std::size_t i = used_; i < batches_.size(); ++i) batches_[i].texture.reset();
     batches_.resize(used_);
 }
+
+Graphic::Graphic() { moduleKind_ = kUiModuleKind; }
 
 RectTransform* Graphic::rectTransform() const { return GetComponent<RectTransform>(); }
 

@@ -32,6 +32,8 @@ private:
 
 class Graphic : public Component {
 public:
+    Graphic();
+
     Color color = Color::white();
     // Whether the pointer can hit it.
     bool raycastTarget = true;

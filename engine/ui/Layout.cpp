@@ -37,7 +37,7 @@ float PreferredSize(const RectTransform& rt, int axis) {
 
 float FlexibleSize(const RectTransform& rt, int axis) {
     if (const auto* le = rt.gameObject()->GetComponent<LayoutElement>(); le && le->enabled())
-        return std::max(0.0f, axis == 0 ? le->flexibleWidth : le->flexibleHeight);
+        return std::max(0.0f, axis == 0 ? le->flexibleWidth.get() : le->flexibleHeight.get());
     return 0;
 }
 
@@ -87,8 +87,8 @@ void LayoutGroup::Arrange(Vector2 size) {
     // Inner box: x from the left edge, y from the top edge, both growing inwards.
     const float start[2] = {padding.left, padding.top};
     const float inner[2] = {size.x - padding.left - padding.right, size.y - padding.top - padding.bottom};
-    const float align[2] = {static_cast<float>(static_cast<int>(childAlignment) % 3) * 0.5f,
-                            static_cast<float>(static_cast<int>(childAlignment) / 3) * 0.5f};
+    const float align[2] = {static_cast<float>(static_cast<int>(childAlignment.get()) % 3) * 0.5f,
+                            static_cast<float>(static_cast<int>(childAlignment.get()) / 3) * 0.5f};
 
     float used = spacing * static_cast<float>(items.size() - 1), flexSum = 0;
     for (const Item& it : items) {

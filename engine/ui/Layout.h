@@ -2,6 +2,7 @@
 // Rows and columns: a layout group places its active children one after another inside its
 // padding, with spacing, aligned, optionally sizing them and sharing out spare room.
 #include "engine/core/Component.h"
+#include "engine/ui/LayoutField.h"
 #include "engine/ui/Text.h"
 
 namespace engine {
@@ -11,26 +12,28 @@ class RectTransform;
 // What a child asks of the layout around it; negative means "not set".
 class LayoutElement : public Component {
 public:
-    float preferredWidth = -1;
-    float preferredHeight = -1;
-    float flexibleWidth = -1;
-    float flexibleHeight = -1;
-    bool ignoreLayout = false;
+    LayoutElement() { moduleKind_ = kUiModuleKind; }
+
+    LayoutField<float> preferredWidth{this, -1.0f};
+    LayoutField<float> preferredHeight{this, -1.0f};
+    LayoutField<float> flexibleWidth{this, -1.0f};
+    LayoutField<float> flexibleHeight{this, -1.0f};
+    LayoutField<bool> ignoreLayout{this, false};
 };
 
 struct RectOffset {
-    float left = 0, right = 0, top = 0, bottom = 0;
+    LayoutField<float> left = 0.0f, right = 0.0f, top = 0.0f, bottom = 0.0f;
 };
 
 class LayoutGroup : public Component {
 public:
-    RectOffset padding;
-    float spacing = 0;
-    TextAnchor childAlignment = TextAnchor::UpperLeft;
-    bool childControlWidth = false;
-    bool childControlHeight = false;
-    bool childForceExpandWidth = true;
-    bool childForceExpandHeight = true;
+    RectOffset padding;  // ownerless: its writes dirty every canvas
+    LayoutField<float> spacing{this, 0.0f};
+    LayoutField<TextAnchor> childAlignment{this, TextAnchor::UpperLeft};
+    LayoutField<bool> childControlWidth{this, false};
+    LayoutField<bool> childControlHeight{this, false};
+    LayoutField<bool> childForceExpandWidth{this, true};
+    LayoutField<bool> childForceExpandHeight{this, true};
 
     // Places the children inside a rectangle of this size (reference units).
     void Arrange(Vector2 size);
@@ -38,7 +41,7 @@ public:
     float PreferredSize(int axis) const;
 
 protected:
-    explicit LayoutGroup(bool vertical) : vertical_(vertical) {}
+    explicit LayoutGroup(bool vertical) : vertical_(vertical) { moduleKind_ = kUiModuleKind; }
 
 private:
     bool vertical_;

@@ -6,6 +6,7 @@
 #include "engine/core/Component.h"
 #include "engine/math/Rect.h"
 #include "engine/math/Vector.h"
+#include "engine/ui/LayoutField.h"
 
 namespace engine {
 
@@ -14,13 +15,15 @@ class Graphic;
 
 class RectTransform : public Component {
 public:
-    Vector2 anchorMin{0.5f, 0.5f};
-    Vector2 anchorMax{0.5f, 0.5f};
-    Vector2 pivot{0.5f, 0.5f};
-    Vector2 anchoredPosition;
-    Vector2 sizeDelta{100.0f, 100.0f};
+    RectTransform() { moduleKind_ = kUiModuleKind; }
+
+    LayoutField<Vector2> anchorMin{this, {0.5f, 0.5f}};
+    LayoutField<Vector2> anchorMax{this, {0.5f, 0.5f}};
+    LayoutField<Vector2> pivot{this, {0.5f, 0.5f}};
+    LayoutField<Vector2> anchoredPosition{this, {}};
+    LayoutField<Vector2> sizeDelta{this, {100.0f, 100.0f}};
     // A second scale over the Transform's, for transient looks (a pressed button).
-    float visualScale = 1.0f;
+    LayoutField<float> visualScale{this, 1.0f};
 
     // Anchors and pivot at one point of the parent, with a size.
     void SetPoint(Vector2 anchorAndPivot, Vector2 position, Vector2 size);

@@ -89,7 +89,7 @@ float Text::FitSize(float width, float height) const {
         return w <= width + 0.01f && h <= height + 0.01f;
     };
     if (fits(fontSize)) return fontSize;
-    float lo = std::min(minFontSize, fontSize), hi = fontSize;
+    float lo = std::min(minFontSize, fontSize.get()), hi = fontSize;
     for (int k = 0; k < 8; ++k) {
         const float mid = (lo + hi) * 0.5f;
         (fits(mid) ? lo : hi) = mid;
@@ -119,7 +119,7 @@ float Text::LastLineEnd() const {
     const RectTransform* rt = rectTransform();
     if (!rt) return 0;
     static thread_local std::vector<Line> lines;
-    const float size = bestFit ? shownSize_ : fontSize;
+    const float size = bestFit ? shownSize_ : fontSize.get();
     Lines(size, wrap ? rt->rect().width : 0, lines);
     const float w = lines.empty() ? 0 : lines.back().width;
     const float rw = rt->rect().width;
@@ -138,7 +138,7 @@ void Text::Populate(UiMesh& mesh) {
     const Rect screen = rt->screenRect();
     const float k = rt->pixelScale();
     if (k <= 0) return;
-    const float size = bestFit ? FitSize(local.width, local.height) : fontSize;
+    const float size = bestFit ? FitSize(local.width, local.height) : fontSize.get();
     shownSize_ = size;
 
     static thread_local std::vector<Line> lines;

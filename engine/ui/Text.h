@@ -6,6 +6,7 @@
 
 #include "engine/math/Vector.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/LayoutField.h"
 
 namespace engine {
 
@@ -19,12 +20,13 @@ class Text : public Graphic {
 public:
     Text() { raycastTarget = false; }
 
-    std::string text;
-    float fontSize = 48.0f;  // reference units per em
+    // What a layout measures is a LayoutField; the rest is read only when drawing.
+    LayoutField<std::string> text{this};
+    LayoutField<float> fontSize{this, 48.0f};  // reference units per em
     TextAnchor alignment = TextAnchor::MiddleCenter;
-    bool bold = true;
-    bool wrap = false;
-    float lineSpacing = 1.0f;
+    LayoutField<bool> bold{this, true};
+    LayoutField<bool> wrap{this, false};
+    LayoutField<float> lineSpacing{this, 1.0f};
 
     bool outline = false;
     Color outlineColor{0.09f, 0.1f, 0.22f, 1.0f};

@@ -134,8 +134,8 @@ void LeaderboardPanel::SizeBoard(int racerCount) {
         if (auto* rt = row->GetComponent<engine::RectTransform>()) rowsHeight += rt->sizeDelta.y;
     }
     const engine::VerticalLayoutGroup* layout = leaderBoardLayout.get();
-    const float top = layout ? layout->padding.top : 0;
-    const float spacing = layout ? layout->spacing : 0;
+    const float top = layout ? static_cast<float>(layout->padding.top) : 0;
+    const float spacing = layout ? static_cast<float>(layout->spacing) : 0;
     const float height = top + kExtraHeight + spacing * static_cast<float>(std::max(0, shown - 1)) + rowsHeight;
     if (auto* board = leaderBoard.get()) board->sizeDelta.y = height;
 }

@@ -30,7 +30,7 @@ void TLX_SearchingUi::Init() {
 float TLX_SearchingUi::LoadingBarWidth() const {
     const engine::Image* bar = loadingBar.get();
     const auto* rt = bar ? bar->gameObject()->GetComponent<engine::RectTransform>() : nullptr;
-    return rt ? rt->sizeDelta.x : 0.0f;
+    return rt ? static_cast<float>(rt->sizeDelta.x) : 0.0f;
 }
 
 void TLX_SearchingUi::SetBarWidth(float width) {
