@@ -41,6 +41,7 @@
 #include "game/traversal/AnimationScript.h"
 #include "game/traversal/CircularSaw.h"
 #include "game/traversal/TLX_RandomWallScript.h"
+#include "BuildPaths.h"
 
 namespace {
 

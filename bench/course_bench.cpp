@@ -14,6 +14,7 @@
 #include "game/course/StageLibrary.h"
 #include "game/course/qo_stage.h"
 #include "game/traversal/AnimationScript.h"
+#include "BuildPaths.h"
 
 namespace {
 

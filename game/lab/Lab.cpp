@@ -25,6 +25,7 @@
 #include "game/lab/StageTrial.h"
 #include "game/lab/StorePrices.h"
 #include "game/tools/TextParse.h"
+#include "BuildPaths.h"
 
 namespace GameLab {
 namespace {

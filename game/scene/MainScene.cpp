@@ -33,6 +33,7 @@
 #include "game/ui/TLX_LoadingPanel.h"
 #include "game/ui/TLX_SettingsPanel.h"
 #include "game/tools/TLX_BasicCoroutineHandler.h"
+#include "BuildPaths.h"
 
 namespace GameScene {
 

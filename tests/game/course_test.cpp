@@ -19,6 +19,7 @@
 #include "game/tools/DataFile.h"
 #include "game/traversal/TLX_LevelEndParticleScript.h"
 #include "integration/GameHarness.h"
+#include "BuildPaths.h"
 
 using namespace engine;
 

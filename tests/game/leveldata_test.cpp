@@ -12,6 +12,7 @@
 #include "game/progression/TLX_FirebaseController.h"
 #include "game/tools/DataFile.h"
 #include "integration/GameHarness.h"
+#include "BuildPaths.h"
 
 using DataScripts::LevelData;
 using DataScripts::StageTemplateInfo;

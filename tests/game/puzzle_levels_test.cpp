@@ -10,6 +10,7 @@
 
 #include "engine/core/Engine.h"
 #include "game/puzzle/PuzzleLevels.h"
+#include "BuildPaths.h"
 
 namespace {
 

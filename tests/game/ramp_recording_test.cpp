@@ -10,6 +10,7 @@
 #include "game/course/StageComponents.h"
 #include "game/course/TemplateLoader.h"
 #include "game/course/qo_stage.h"
+#include "BuildPaths.h"
 
 using namespace engine;
 

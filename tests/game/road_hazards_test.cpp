@@ -22,6 +22,7 @@
 #include "game/traversal/Shake.h"
 #include "game/traversal/TLX_FallingRoadScript.h"
 #include "game/traversal/TLX_RandomWallScript.h"
+#include "BuildPaths.h"
 
 using namespace engine;
 using ToolScripts::AnimationScript;

@@ -46,6 +46,7 @@
 #include "engine/anim/Animator.h"
 #include "support/Command.h"
 #include "integration/GameHarness.h"
+#include "BuildPaths.h"
 
 using engine::LogLevel;
 using engine::PlayerPrefs;

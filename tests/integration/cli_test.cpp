@@ -17,6 +17,7 @@
 #include "game/progression/LevelData.h"
 #include "game/scene/GameFlags.h"
 #include "integration/GameHarness.h"
+#include "BuildPaths.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "integration/GameHarness.h"
+#include "BuildPaths.h"
 
 namespace {
 

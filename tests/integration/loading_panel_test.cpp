@@ -15,6 +15,7 @@
 #include "game/progression/GameManager.h"
 #include "game/ui/TLX_LoadingPanel.h"
 #include "integration/GameHarness.h"
+#include "BuildPaths.h"
 
 using GameUI::TLX_LoadingPanel;
 using testing_support::GameHarness;

@@ -28,6 +28,7 @@
 #include "game/traversal/qo_Anim_Manager.h"
 #include "game/traversal/qo_z_anim.h"
 #include "integration/GameHarness.h"
+#include "BuildPaths.h"
 
 using engine::Vector3;
 using testing_support::GameHarness;

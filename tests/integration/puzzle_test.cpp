@@ -23,6 +23,7 @@
 #include "game/puzzle/PuzzleSounds.h"
 #include "support/Command.h"
 #include "integration/GameHarness.h"
+#include "BuildPaths.h"
 
 using testing_support::GameHarness;
 using testing_support::TempDir;

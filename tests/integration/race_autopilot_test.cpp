@@ -19,6 +19,7 @@
 #include "game/race/PlayerController.h"
 #include "support/Command.h"
 #include "integration/GameHarness.h"
+#include "BuildPaths.h"
 
 using testing_support::GameHarness;
 using testing_support::TempDir;

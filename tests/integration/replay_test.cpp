@@ -22,6 +22,7 @@
 #include "game/progression/TLX_FirebaseController.h"
 #include "game/scene/MainScene.h"
 #include "integration/GameHarness.h"
+#include "BuildPaths.h"
 
 namespace {
 

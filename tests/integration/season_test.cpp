@@ -21,6 +21,7 @@
 #include "game/race/GamePlayManager.h"
 #include "game/race/PlayerController.h"
 #include "integration/GameHarness.h"
+#include "BuildPaths.h"
 
 using engine::LogLevel;
 using engine::PlayerPrefs;

@@ -28,6 +28,7 @@
 #include "game/services/SocialAndReview.h"
 #include "support/Command.h"
 #include "integration/GameHarness.h"
+#include "BuildPaths.h"
 
 namespace {
 

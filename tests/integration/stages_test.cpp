@@ -31,6 +31,7 @@
 #include "game/traversal/CircularSaw.h"
 #include "game/traversal/TLX_LevelEndParticleScript.h"
 #include "integration/GameHarness.h"
+#include "BuildPaths.h"
 
 using namespace engine;
 

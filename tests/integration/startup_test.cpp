@@ -12,6 +12,7 @@
 #include "game/progression/TLX_FirebaseController.h"
 #include "game/race/GamePlayManager.h"
 #include "integration/GameHarness.h"
+#include "BuildPaths.h"
 
 using engine::LogLevel;
 using engine::PlayerPrefs;

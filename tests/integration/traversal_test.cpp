@@ -19,6 +19,7 @@
 #include "game/traversal/qo_T_anim.h"
 #include "engine/input/Input.h"
 #include "integration/GameHarness.h"
+#include "BuildPaths.h"
 
 using testing_support::GameHarness;
 
