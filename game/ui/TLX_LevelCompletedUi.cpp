@@ -701,20 +701,9 @@ engine::Routine TLX_LevelCompletedUi::ChoiceWait(qo_U_Action action, int pass) {
     SetInteractable(excoin.get(), true);
     SetInteractable(action == qo_U_Action::CompleteSeason ? completeSeasonButton.get() : nextLevelButton.get(), true);
     if (action == qo_U_Action::Exit) SetInteractable(completeSeasonButton.get(), true);
-    if (SkinFill() == 1.0f) {
-        cnt = 0;
-        SetSkinFill(0);
-        // Saved with the bar, or a restart would bring back a count with an empty bar.
-        PlayerPrefs::SetInt(kCntKey, cnt);
-        PlayerPrefs::SetFloat(kLoadingBarKey, 0);
-        // The skin went untaken: the dial comes back, or it would stay hidden for good.
-        SetShown(screenspin.get(), true);
-        if (auto* arrow = Arrow.get()) arrow->gameObject()->SetActive(true);
-        SetShown(excoin.get(), true);
-        SetShown(rewardCoins.get(), true);
-        SetShown(usenow.get(), false);
-        SetShown(continuenow.get(), false);
-    }
+    // The skin went untaken: the bar empties (saved with its count, or a restart would bring back
+    // a count with an empty bar) and the dial comes back, or it would stay hidden for good.
+    if (SkinFill() == 1.0f) EmptySkinBar();
     // Another choice taken during the wait (exit) has already moved the game on.
     if (pass != pass_ || !IsShown()) co_return;
     Finish(action);
