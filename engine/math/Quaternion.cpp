@@ -37,9 +37,21 @@ float wrapDegrees(double radians) {
 
 }  // namespace
 
+// qY * qX * qZ with each factor's structural zeros left out. Adding a signed zero to a
+// nonzero sum changes nothing, and a sum that cancels to zero is +0 whatever zeros follow, so
+// the short form gives the same floats as the full product wherever its result has no zero
+// (and no NaN) component; the rest (single-axis turns, NaN angles) take the full product.
 Quaternion Quaternion::Euler(float x, float y, float z) {
-    return AngleAxis(y, Vector3::up()) * AngleAxis(x, Vector3::right()) *
-           AngleAxis(z, Vector3::forward());
+    const float hx = x * Mathf::Deg2Rad * 0.5f, hy = y * Mathf::Deg2Rad * 0.5f, hz = z * Mathf::Deg2Rad * 0.5f;
+    const float sx = std::sin(hx), cx = std::cos(hx);
+    const float sy = std::sin(hy), cy = std::cos(hy);
+    const float sz = std::sin(hz), cz = std::cos(hz);
+    const float ax = cy * sx, ay = sy * cx, az = -(sy * sx), aw = cy * cx;
+    const Quaternion q{ax * cz + ay * sz, ay * cz - ax * sz, aw * sz + az * cz, aw * cz - az * sz};
+    if (std::fabs(q.x) > 0.0f && std::fabs(q.y) > 0.0f && std::fabs(q.z) > 0.0f && std::fabs(q.w) > 0.0f) return q;
+    // The same factors AngleAxis builds about the unit axes.
+    return Quaternion(0.0f * sy, sy, 0.0f * sy, cy) * Quaternion(sx, 0.0f * sx, 0.0f * sx, cx) *
+           Quaternion(0.0f * sz, 0.0f * sz, sz, cz);
 }
 
 Quaternion Quaternion::LookRotation(const Vector3& forward, const Vector3& up) {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace engine {
@@ -406,6 +407,47 @@ TEST(Quaternion, EulerIsYawTimesPitchTimesRoll) {
             << e.x << ", " << e.y << ", " << e.z;
         EXPECT_TRUE(Quaternion::Euler(e) == composed);
     }
+}
+
+// Poses are compared to the bit across builds, so Euler must give the composed product's very
+// floats, signed zeros included (and NaN where it has NaN; the compiler picks NaN signs as it
+// likes): zero and single-axis angles, the quarter and half turns, tiny and huge angles, and a
+// sweep of mixed ones.
+TEST(Quaternion, EulerGivesTheComposedProductToTheBit) {
+    std::vector<float> values = {0.0f, -0.0f, 1e-30f, -1e-30f, 1e-6f, 0.5f, -3, 45, 90, -90, 180, -180,
+                                 270, 360, 540, 720, 1e7f, -1e9f, std::nanf(""), INFINITY, -INFINITY};
+    std::uint32_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / 16777216.0f;
+    };
+    for (int k = 0; k < 60; ++k) values.push_back((next() - 0.5f) * 800);
+    auto same = [](const Quaternion& a, const Quaternion& b) {
+        const float fa[4] = {a.x, a.y, a.z, a.w}, fb[4] = {b.x, b.y, b.z, b.w};
+        for (int k = 0; k < 4; ++k) {
+            if (std::isnan(fa[k]) || std::isnan(fb[k])) {
+                if (std::isnan(fa[k]) != std::isnan(fb[k])) return false;
+                continue;
+            }
+            if (std::memcmp(&fa[k], &fb[k], sizeof(float)) != 0) return false;
+        }
+        return true;
+    };
+    int mismatches = 0, checked = 0;
+    for (float x : values)
+        for (float y : values)
+            for (float z : values) {
+                const Quaternion composed = Quaternion::AngleAxis(y, Vector3::up()) *
+                                            Quaternion::AngleAxis(x, Vector3::right()) *
+                                            Quaternion::AngleAxis(z, Vector3::forward());
+                const Quaternion e = Quaternion::Euler(x, y, z);
+                ++checked;
+                if (!same(e, composed) && mismatches++ < 5)
+                    ADD_FAILURE() << x << ", " << y << ", " << z << ": " << e.x << " " << e.y << " " << e.z << " "
+                                  << e.w << " vs " << composed.x << " " << composed.y << " " << composed.z << " "
+                                  << composed.w;
+            }
+    EXPECT_EQ(mismatches, 0) << "of " << checked;
 }
 
 TEST(Quaternion, CompositionInverseAndEquality) {
