@@ -115,6 +115,7 @@ void Animator::SetController(AnimatorControllerRef controller) {
     params_.clear();
     layers_.clear();
     consume_.clear();
+    changed_ = 0;
     if (!controller_) return;
     for (const AnimatorParameter& p : controller_->parameters()) {
         ParameterValue v;
@@ -132,6 +133,7 @@ void Animator::SetController(AnimatorControllerRef controller) {
         rt.weight = l == 0 ? 1.0f : def.defaultWeight;
         rt.current = def.states.empty() ? -1 : std::clamp(def.defaultState, 0, static_cast<int>(def.states.size()) - 1);
         layers_.push_back(rt);
+        ReadTransitions(l);
         for (std::size_t t = 0; t < def.transitions.size(); ++t) {
             const AnimatorTransition& tr = def.transitions[t];
             if (tr.conditions.empty() && !tr.hasExitTime)
@@ -199,18 +201,29 @@ ParameterValue* Animator::MutableParam(int id, AnimatorParameterType type, std::
 }
 
 void Animator::SetFloat(int id, float value, std::string_view name) {
-    if (auto* p = MutableParam(id, AnimatorParameterType::Float, name, "SetFloat"))
-        p->f = std::isfinite(value) ? value : 0.0f;
+    if (auto* p = MutableParam(id, AnimatorParameterType::Float, name, "SetFloat")) {
+        const float v = std::isfinite(value) ? value : 0.0f;
+        if (p->f != v) MarkChanged(p);
+        p->f = v;
+    }
 }
 void Animator::SetInteger(int id, int value, std::string_view name) {
-    if (auto* p = MutableParam(id, AnimatorParameterType::Int, name, "SetInteger")) p->i = value;
+    if (auto* p = MutableParam(id, AnimatorParameterType::Int, name, "SetInteger")) {
+        if (p->i != value) MarkChanged(p);
+        p->i = value;
+    }
 }
 void Animator::SetBool(int id, bool value, std::string_view name) {
-    if (auto* p = MutableParam(id, AnimatorParameterType::Bool, name, "SetBool")) p->b = value;
+    if (auto* p = MutableParam(id, AnimatorParameterType::Bool, name, "SetBool")) {
+        if (p->b != value) MarkChanged(p);
+        p->b = value;
+    }
 }
 void Animator::SetTriggerValue(int id, bool value, std::string_view name) {
-    if (auto* p = MutableParam(id, AnimatorParameterType::Trigger, name, value ? "SetTrigger" : "ResetTrigger"))
+    if (auto* p = MutableParam(id, AnimatorParameterType::Trigger, name, value ? "SetTrigger" : "ResetTrigger")) {
+        if (p->b != value) MarkChanged(p);
         p->b = value;
+    }
 }
 float Animator::GetFloat(int id, std::string_view name) const {
     const ParameterValue* p = Param(id, AnimatorParameterType::Float, name, "GetFloat");
@@ -423,11 +436,33 @@ bool Animator::ExitTimeReached(const AnimatorTransition& t, const AnimatorState&
     return now >= t.exitTime;
 }
 
+void Animator::ReadTransitions(int layer) {
+    LayerRuntime& rt = layers_[static_cast<std::size_t>(layer)];
+    const AnimatorControllerLayer& def = controller_->layer(layer);
+    rt.settled = -1;
+    rt.reads = 0;
+    rt.transitionCount = def.transitions.size();
+    rt.timed.assign(def.states.size(), 0);
+    for (const AnimatorTransition& t : def.transitions) {
+        for (const AnimatorCondition& c : t.conditions)
+            if (c.parameterIndex >= 0) rt.reads |= std::uint64_t{1} << (c.parameterIndex < 63 ? c.parameterIndex : 63);
+        if (!t.hasExitTime) continue;
+        if (t.source == AnimatorController::kAnyState)
+            rt.timed.assign(def.states.size(), 1);
+        else if (t.source >= 0 && static_cast<std::size_t>(t.source) < rt.timed.size())
+            rt.timed[static_cast<std::size_t>(t.source)] = 1;
+    }
+}
+
 void Animator::UpdateStateMachines(float dt) {
+    const std::uint64_t changed = changed_;
+    changed_ = 0;
     for (int l = 0; l < layerCount(); ++l) {
         LayerRuntime& rt = layers_[static_cast<std::size_t>(l)];
         if (rt.current < 0) continue;
         const AnimatorControllerLayer& def = controller_->layer(l);
+        // A controller edited after SetController: take its transitions again.
+        if (rt.transitionCount != def.transitions.size() || rt.timed.size() != def.states.size()) ReadTransitions(l);
         const auto& states = def.states;
         auto rate = [&](int state) {
             const AnimatorState& s = states[static_cast<std::size_t>(state)];
@@ -446,7 +481,11 @@ void Animator::UpdateStateMachines(float dt) {
                 rt.next = -1;
             }
         }
-        if (rt.next >= 0) continue;  // a running blend is not interrupted
+        if (rt.next >= 0) {  // a running blend is not interrupted
+            rt.settled = -1;
+            continue;
+        }
+        if (rt.settled == rt.current && !(changed & rt.reads)) continue;
         const AnimatorState& cur = states[static_cast<std::size_t>(rt.current)];
         const AnimatorTransition* fired = nullptr;
         for (int pass = 0; pass < 2 && !fired; ++pass) {
@@ -460,7 +499,11 @@ void Animator::UpdateStateMachines(float dt) {
                 break;
             }
         }
-        if (!fired) continue;
+        if (!fired) {
+            rt.settled = rt.timed[static_cast<std::size_t>(rt.current)] ? -1 : rt.current;
+            continue;
+        }
+        rt.settled = -1;
         for (const AnimatorCondition& c : fired->conditions)
             if (c.mode == AnimatorConditionMode::Trigger) consume_[static_cast<std::size_t>(c.parameterIndex)] = 1;
         if (fired->duration <= 0) {
@@ -476,6 +519,7 @@ void Animator::UpdateStateMachines(float dt) {
     // Every layer saw the same triggers this step; the ones used are spent now.
     for (std::size_t k = 0; k < consume_.size(); ++k)
         if (consume_[k]) {
+            if (params_[k].b) MarkChanged(&params_[k]);
             params_[k].b = false;
             consume_[k] = 0;
         }

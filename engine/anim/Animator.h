@@ -2,6 +2,7 @@
 // Runs an AnimatorController on a humanoid rig: parameters, per-layer state machines with
 // cross-fades, layer mixing, bone writes and root motion. Ticked on the scene's animate hook.
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -101,6 +102,13 @@ private:
         float nextTime = 0;
         float elapsed = 0;
         float duration = 0;
+        // Conditions only move when a parameter they read does, and a state without exit-time
+        // transitions cannot leave on time alone: such a state, once checked and found staying,
+        // stays until a parameter it reads changes (or the layer moves).
+        int settled = -1;               // that state, or -1
+        std::uint64_t reads = 0;        // parameter bits the layer's conditions read
+        std::vector<std::uint8_t> timed;  // per state: some transition out of it has an exit time
+        std::size_t transitionCount = 0;  // the layer's transitions when the above was taken
     };
 
     void SetFloat(int id, float value, std::string_view name);
@@ -123,6 +131,11 @@ private:
     bool ConditionsHold(const AnimatorTransition& t) const;
     bool ExitTimeReached(const AnimatorTransition& t, const AnimatorState& s, float prev, float now) const;
     void UpdateStateMachines(float dt);
+    void ReadTransitions(int layer);
+    void MarkChanged(const ParameterValue* p) {
+        const auto k = static_cast<std::size_t>(p - params_.data());
+        changed_ |= std::uint64_t{1} << (k < 63 ? k : 63);
+    }
     bool SampleState(const AnimatorState& s, float normalizedTime, Pose& out);
     void SampleLayer(int layer, Pose& out);
     void WriteBones();
@@ -134,6 +147,7 @@ private:
     AnimatorControllerRef controller_;
     std::vector<ParameterValue> params_;
     std::vector<std::uint8_t> consume_;  // triggers to clear once every layer has looked
+    std::uint64_t changed_ = 0;          // parameters changed since the last step (bit 63: any past 62)
     std::vector<LayerRuntime> layers_;
     Rig rig_;
     std::array<std::shared_ptr<LifeToken>, kHumanBoneCount> boneLives_{};  // a destroyed bone unbinds the rig

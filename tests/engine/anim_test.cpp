@@ -139,6 +139,49 @@ TEST_F(AnimTest, AnimatorTriggerStaysSetUntilATransitionConsumesIt) {
     EXPECT_FALSE(a->GetBool("Jump"));
 }
 
+
+// A layer waiting on parameters answers every change to them at once, however long it sat
+// still, while a value changed and changed back between two steps is no change.
+TEST_F(AnimTest, AnimatorWaitingLayersSeeEveryParameterChange) {
+    auto c = TwoStates();
+    c->AddLayer("Upper", 1);
+    const int wait = c->AddState(1, "Wait", Motion::FromClip(SpineClip(5)));
+    const int gone = c->AddState(1, "Gone", Motion::FromClip(SpineClip(60)));
+    c->AddTransition(1, wait, gone).When("Go", M::True).When("Count", M::Equals, 3).Duration(0);
+    c->AddTransition(1, gone, wait).When("Count", M::Greater, 3).Duration(0);
+    c->AddTransition(1, gone, wait).When("Speed", M::Less, 0).Duration(0);
+    Animator* a = Character(c, false);
+    auto upper = [&] { return a->GetCurrentAnimatorStateInfo(1).IsName("Gone") ? "Gone" : "Wait"; };
+    Frames(20);
+    EXPECT_STREQ(upper(), "Wait");
+    a->SetBool("Go", true);
+    Frames(1);
+    EXPECT_STREQ(upper(), "Gone");
+    a->SetInteger("Count", 4);
+    Frames(1);
+    EXPECT_STREQ(upper(), "Wait");
+    a->SetInteger("Count", 3);
+    Frames(30);
+    EXPECT_STREQ(upper(), "Gone");
+    a->SetInteger("Count", 4);
+    a->SetInteger("Count", 3);
+    a->SetFloat("Speed", -1);
+    a->SetFloat("Speed", 0.5f);
+    Frames(1);
+    EXPECT_STREQ(upper(), "Gone");
+    a->SetFloat("Speed", -0.25f);
+    Frames(1);
+    EXPECT_STREQ(upper(), "Wait");
+    // Play moves the layer with no parameter changed: the state it lands in is checked afresh.
+    a->SetFloat("Speed", 0.5f);
+    a->SetInteger("Count", 7);
+    Frames(5);
+    EXPECT_STREQ(upper(), "Wait");
+    a->Play("Gone", 1);
+    Frames(1);
+    EXPECT_STREQ(upper(), "Wait");
+}
+
 TEST_F(AnimTest, AnimatorBlendsOverTheTransitionDurationThenSwitches) {
     Animator* a = Character(TwoStates(0.25f));
     Frames(4);
