@@ -133,7 +133,6 @@ void Animator::SetController(AnimatorControllerRef controller) {
         rt.weight = l == 0 ? 1.0f : def.defaultWeight;
         rt.current = def.states.empty() ? -1 : std::clamp(def.defaultState, 0, static_cast<int>(def.states.size()) - 1);
         layers_.push_back(rt);
-        ReadTransitions(l);
         for (std::size_t t = 0; t < def.transitions.size(); ++t) {
             const AnimatorTransition& tr = def.transitions[t];
             if (tr.conditions.empty() && !tr.hasExitTime)
@@ -142,6 +141,7 @@ void Animator::SetController(AnimatorControllerRef controller) {
                              "' has neither conditions nor exit time; it never fires");
         }
     }
+    ReadController();
     accum_.Clear();
 }
 
@@ -436,35 +436,47 @@ bool Animator::ExitTimeReached(const AnimatorTransition& t, const AnimatorState&
     return now >= t.exitTime;
 }
 
-void Animator::ReadTransitions(int layer) {
-    LayerRuntime& rt = layers_[static_cast<std::size_t>(layer)];
-    const AnimatorControllerLayer& def = controller_->layer(layer);
-    rt.settled = -1;
-    rt.reads = 0;
-    rt.transitionCount = def.transitions.size();
-    rt.timed.assign(def.states.size(), 0);
-    for (const AnimatorTransition& t : def.transitions) {
-        for (const AnimatorCondition& c : t.conditions)
-            if (c.parameterIndex >= 0) rt.reads |= std::uint64_t{1} << (c.parameterIndex < 63 ? c.parameterIndex : 63);
-        if (!t.hasExitTime) continue;
-        if (t.source == AnimatorController::kAnyState)
-            rt.timed.assign(def.states.size(), 1);
-        else if (t.source >= 0 && static_cast<std::size_t>(t.source) < rt.timed.size())
-            rt.timed[static_cast<std::size_t>(t.source)] = 1;
+void Animator::ReadController() {
+    revision_ = controller_->revision();
+    states_.clear();
+    for (int l = 0; l < layerCount(); ++l) {
+        LayerRuntime& rt = layers_[static_cast<std::size_t>(l)];
+        const AnimatorControllerLayer& def = controller_->layer(l);
+        rt.settled = -1;
+        rt.reads = 0;
+        rt.firstState = states_.size();
+        rt.additive = def.blending == AnimatorLayerBlending::Additive;
+        for (const AnimatorState& st : def.states) {
+            StateRuntime sr;
+            sr.empty = st.motion.empty();
+            sr.fixedRate = st.speedParameterIndex < 0 && !st.motion.isBlendTree();
+            if (sr.fixedRate) sr.rate = StateSpeed(st) / StateLength(st);
+            states_.push_back(sr);
+        }
+        for (const AnimatorTransition& t : def.transitions) {
+            for (const AnimatorCondition& c : t.conditions)
+                if (c.parameterIndex >= 0) rt.reads |= std::uint64_t{1} << (c.parameterIndex < 63 ? c.parameterIndex : 63);
+            if (!t.hasExitTime) continue;
+            for (std::size_t k = 0; k < def.states.size(); ++k)
+                if (t.source == AnimatorController::kAnyState || static_cast<std::size_t>(t.source) == k)
+                    states_[rt.firstState + k].timed = true;
+        }
     }
 }
 
 void Animator::UpdateStateMachines(float dt) {
     const std::uint64_t changed = changed_;
     changed_ = 0;
-    for (int l = 0; l < layerCount(); ++l) {
-        LayerRuntime& rt = layers_[static_cast<std::size_t>(l)];
+    const std::vector<AnimatorControllerLayer>& defs = controller_->layers();
+    for (std::size_t l = 0; l < layers_.size(); ++l) {
+        LayerRuntime& rt = layers_[l];
         if (rt.current < 0) continue;
-        const AnimatorControllerLayer& def = controller_->layer(l);
-        // A controller edited after SetController: take its transitions again.
-        if (rt.transitionCount != def.transitions.size() || rt.timed.size() != def.states.size()) ReadTransitions(l);
+        const StateRuntime* runtime = states_.data() + rt.firstState;
+        const AnimatorControllerLayer& def = defs[l];
         const auto& states = def.states;
         auto rate = [&](int state) {
+            const StateRuntime& r = runtime[state];
+            if (r.fixedRate) return r.rate;
             const AnimatorState& s = states[static_cast<std::size_t>(state)];
             return StateSpeed(s) / StateLength(s);
         };
@@ -500,7 +512,7 @@ void Animator::UpdateStateMachines(float dt) {
             }
         }
         if (!fired) {
-            rt.settled = rt.timed[static_cast<std::size_t>(rt.current)] ? -1 : rt.current;
+            rt.settled = runtime[rt.current].timed ? -1 : rt.current;
             continue;
         }
         rt.settled = -1;
@@ -572,6 +584,7 @@ void Animator::SampleLayer(int layer, Pose& out) {
 
 void Animator::Evaluate(float dt) {
     if (!controller_ || layers_.empty()) return;
+    if (controller_->revision() != revision_) ReadController();
     if (!rigSearched_) BindRig(HumanoidRig::Find(*gameObject()));
     if (rigBound_ && !BonesAlive()) {
         rigBound_ = false;
@@ -588,11 +601,11 @@ void Animator::Evaluate(float dt) {
     for (int l = 0; l < layerCount(); ++l) {
         const LayerRuntime& rt = layers_[static_cast<std::size_t>(l)];
         if (rt.current < 0) continue;
-        const auto& states = controller_->layer(l).states;
-        const bool cur = !states[static_cast<std::size_t>(rt.current)].motion.empty();
+        const StateRuntime* runtime = states_.data() + rt.firstState;
+        const bool cur = !runtime[rt.current].empty;
         float w = l == 0 ? 1.0f : rt.weight;
         if (rt.next >= 0) {
-            const bool nxt = !states[static_cast<std::size_t>(rt.next)].motion.empty();
+            const bool nxt = !runtime[rt.next].empty;
             const float t = rt.elapsed / rt.duration;
             if (l > 0) w *= cur && nxt ? 1.0f : cur ? 1.0f - t : nxt ? t : 0.0f;
         } else if (!cur && l > 0) {
@@ -600,7 +613,7 @@ void Animator::Evaluate(float dt) {
         }
         weight[static_cast<std::size_t>(l)] = w;
         // A layer fully covering those below makes sampling them pointless.
-        if (w >= 1 && controller_->layer(l).blending == AnimatorLayerBlending::Override) start = l;
+        if (w >= 1 && !rt.additive) start = l;
     }
     if (layers_[static_cast<std::size_t>(start)].current >= 0)
         SampleLayer(start, accum_);
@@ -610,7 +623,7 @@ void Animator::Evaluate(float dt) {
         const float w = weight[static_cast<std::size_t>(l)];
         if (w <= 0) continue;
         SampleLayer(l, a_);
-        if (controller_->layer(l).blending == AnimatorLayerBlending::Additive)
+        if (layers_[static_cast<std::size_t>(l)].additive)
             Pose::Add(accum_, a_, w);
         else
             Pose::Blend(accum_, a_, w, accum_);

@@ -105,10 +105,17 @@ private:
         // Conditions only move when a parameter they read does, and a state without exit-time
         // transitions cannot leave on time alone: such a state, once checked and found staying,
         // stays until a parameter it reads changes (or the layer moves).
-        int settled = -1;               // that state, or -1
-        std::uint64_t reads = 0;        // parameter bits the layer's conditions read
-        std::vector<std::uint8_t> timed;  // per state: some transition out of it has an exit time
-        std::size_t transitionCount = 0;  // the layer's transitions when the above was taken
+        int settled = -1;            // that state, or -1
+        std::uint64_t reads = 0;     // parameter bits the layer's conditions read
+        std::size_t firstState = 0;  // the layer's states in states_
+        bool additive = false;
+    };
+    // What the step needs of a state, read from the controller once per edit of it.
+    struct StateRuntime {
+        float rate = 0;        // normalized time per second, when fixed
+        bool fixedRate = false;  // no speed parameter and no blend tree
+        bool timed = false;    // some transition out of it has an exit time
+        bool empty = true;     // plays nothing
     };
 
     void SetFloat(int id, float value, std::string_view name);
@@ -131,7 +138,7 @@ private:
     bool ConditionsHold(const AnimatorTransition& t) const;
     bool ExitTimeReached(const AnimatorTransition& t, const AnimatorState& s, float prev, float now) const;
     void UpdateStateMachines(float dt);
-    void ReadTransitions(int layer);
+    void ReadController();
     void MarkChanged(const ParameterValue* p) {
         const auto k = static_cast<std::size_t>(p - params_.data());
         changed_ |= std::uint64_t{1} << (k < 63 ? k : 63);
@@ -149,6 +156,8 @@ private:
     std::vector<std::uint8_t> consume_;  // triggers to clear once every layer has looked
     std::uint64_t changed_ = 0;          // parameters changed since the last step (bit 63: any past 62)
     std::vector<LayerRuntime> layers_;
+    std::vector<StateRuntime> states_;
+    std::uint32_t revision_ = 0;  // the controller's revision states_ was read at
     Rig rig_;
     std::array<std::shared_ptr<LifeToken>, kHumanBoneCount> boneLives_{};  // a destroyed bone unbinds the rig
     bool rigBound_ = false;

@@ -55,6 +55,7 @@ int AnimatorController::AddParameter(std::string name, AnimatorParameterType typ
     p.defaultInt = static_cast<int>(defaultValue);
     p.defaultBool = type != AnimatorParameterType::Trigger && defaultValue != 0;
     parameters_.push_back(std::move(p));
+    ++revision_;
     return static_cast<int>(parameters_.size()) - 1;
 }
 
@@ -69,11 +70,15 @@ int AnimatorController::AddLayer(std::string name, float defaultWeight, Animator
     l.defaultWeight = std::clamp(defaultWeight, 0.0f, 1.0f);
     l.blending = blending;
     layers_.push_back(std::move(l));
+    ++revision_;
     return layerCount() - 1;
 }
 
 AnimatorControllerLayer* AnimatorController::EditLayer(int layer, const char* what) {
-    if (layer >= 0 && layer < layerCount()) return &layers_[static_cast<std::size_t>(layer)];
+    if (layer >= 0 && layer < layerCount()) {
+        ++revision_;
+        return &layers_[static_cast<std::size_t>(layer)];
+    }
     Log::Warning("AnimatorController '" + name_ + "': " + what + " on missing layer " + std::to_string(layer));
     return nullptr;
 }
@@ -157,6 +162,7 @@ TransitionBuilder AnimatorController::AddTransition(int layer, int from, int to)
 
 AnimatorTransition* TransitionBuilder::get() {
     if (index_ < 0) return nullptr;
+    ++owner_->revision_;
     return &owner_->layers_[static_cast<std::size_t>(layer_)].transitions[static_cast<std::size_t>(index_)];
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The state machine asset an Animator runs: parameters, layers, states and transitions.
 // Built once in code and shared (read-only) by every Animator that uses it.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -150,6 +151,8 @@ public:
     int FindParameter(std::string_view name) const { return FindParameter(HashName(name)); }
     int FindParameter(int hash) const;
     int FindState(int layer, std::string_view name) const;
+    // Counts edits, so Animators running this controller know to take it again.
+    std::uint32_t revision() const { return revision_; }
 
 private:
     friend class TransitionBuilder;
@@ -159,6 +162,7 @@ private:
     std::string name_;
     std::vector<AnimatorParameter> parameters_;
     std::vector<AnimatorControllerLayer> layers_;
+    std::uint32_t revision_ = 0;
 };
 using AnimatorControllerRef = std::shared_ptr<const AnimatorController>;
 

@@ -182,6 +182,21 @@ TEST_F(AnimTest, AnimatorWaitingLayersSeeEveryParameterChange) {
     EXPECT_STREQ(upper(), "Wait");
 }
 
+// Animators keep what they need of their controller; an edit after they took it still reaches
+// them on their next step: a new speed, and a new way out of a state they had settled in.
+TEST_F(AnimTest, AnimatorFollowsEditsToItsControllerMadeAfterSetController) {
+    auto c = TwoStates();
+    Animator* a = Character(c, false);
+    Frames(4);
+    EXPECT_FLOAT_EQ(a->GetCurrentAnimatorStateInfo(0).normalizedTime, 0.25f);
+    c->SetStateSpeed(0, 0, 2);
+    Frames(2);
+    EXPECT_FLOAT_EQ(a->GetCurrentAnimatorStateInfo(0).normalizedTime, 0.5f);
+    c->AddTransition(0, 0, 1).When("Speed", M::Greater, 0.25f).Duration(0);
+    Frames(1);
+    EXPECT_TRUE(a->GetCurrentAnimatorStateInfo(0).IsName("B"));
+}
+
 TEST_F(AnimTest, AnimatorBlendsOverTheTransitionDurationThenSwitches) {
     Animator* a = Character(TwoStates(0.25f));
     Frames(4);
