@@ -147,6 +147,7 @@ void Animator::SetController(AnimatorControllerRef controller) {
 
 void Animator::BindRig(const Rig& rig) {
     rig_ = rig;
+    written_ = false;
     rigBound_ = rig.valid();
     rigSearched_ = true;
     for (std::size_t k = 0; k < kHumanBoneCount; ++k)
@@ -467,8 +468,10 @@ void Animator::ReadController() {
 void Animator::UpdateStateMachines(float dt) {
     const std::uint64_t changed = changed_;
     changed_ = 0;
-    const std::vector<AnimatorControllerLayer>& defs = controller_->layers();
-    for (std::size_t l = 0; l < layers_.size(); ++l) {
+    bool spent = false;
+    const AnimatorControllerLayer* defs = controller_->layers().data();
+    const std::size_t count = layers_.size();
+    for (std::size_t l = 0; l < count; ++l) {
         LayerRuntime& rt = layers_[l];
         if (rt.current < 0) continue;
         const StateRuntime* runtime = states_.data() + rt.firstState;
@@ -517,7 +520,10 @@ void Animator::UpdateStateMachines(float dt) {
         }
         rt.settled = -1;
         for (const AnimatorCondition& c : fired->conditions)
-            if (c.mode == AnimatorConditionMode::Trigger) consume_[static_cast<std::size_t>(c.parameterIndex)] = 1;
+            if (c.mode == AnimatorConditionMode::Trigger) {
+                consume_[static_cast<std::size_t>(c.parameterIndex)] = 1;
+                spent = true;
+            }
         if (fired->duration <= 0) {
             rt.current = fired->destination;
             rt.time = fired->offset;
@@ -529,6 +535,7 @@ void Animator::UpdateStateMachines(float dt) {
         }
     }
     // Every layer saw the same triggers this step; the ones used are spent now.
+    if (!spent) return;
     for (std::size_t k = 0; k < consume_.size(); ++k)
         if (consume_[k]) {
             if (params_[k].b) MarkChanged(&params_[k]);
@@ -632,11 +639,24 @@ void Animator::Evaluate(float dt) {
     HandleRootMotion(dt);
 }
 
+namespace {
+bool SameBits(const Quaternion& a, const Quaternion& b) { return std::memcmp(&a, &b, sizeof(Quaternion)) == 0; }
+bool SameBits(const Vector3& a, const Vector3& b) { return std::memcmp(&a, &b, sizeof(Vector3)) == 0; }
+}  // namespace
+
 void Animator::WriteBones() {
-    for (std::size_t k = 0; k < kHumanBoneCount; ++k)
-        rig_.bones[k]->SetLocalRotation(rig_.restRotations[k] * accum_.rotations[k]);
+    for (std::size_t k = 0; k < kHumanBoneCount; ++k) {
+        Transform* bone = rig_.bones[k];
+        const Quaternion& q = accum_.rotations[k];
+        if (written_ && SameBits(q, writtenPose_[k]) && SameBits(bone->localRotation(), writtenLocal_[k])) continue;
+        bone->SetLocalRotation(rig_.restRotations[k] * q);
+        writtenPose_[k] = q;
+        writtenLocal_[k] = bone->localRotation();
+    }
+    written_ = true;
     const std::size_t hips = BoneIndex(HumanBone::Hips);
-    rig_.bones[hips]->SetLocalPosition(rig_.restPositions[hips] + accum_.hipsOffset * rig_.scale);
+    const Vector3 at = rig_.restPositions[hips] + accum_.hipsOffset * rig_.scale;
+    if (!SameBits(at, rig_.bones[hips]->localPosition())) rig_.bones[hips]->SetLocalPosition(at);
 }
 
 void Animator::RefreshReceivers() {

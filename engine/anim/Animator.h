@@ -163,6 +163,10 @@ private:
     bool rigBound_ = false;
     bool rigSearched_ = false;
     Pose accum_, a_, b_, scratch_;
+    // Per bone, the pose rotation last written and the local rotation that left on the bone:
+    // a bone whose both still match needs no write (and its subtree no refresh).
+    std::array<Quaternion, kHumanBoneCount> writtenPose_{}, writtenLocal_{};
+    bool written_ = false;
     Vector3 deltaPosition_{};
     Quaternion deltaRotation_ = Quaternion::identity();
     std::vector<Component*> components_;  // the object's components when receivers were found

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <string>
 #include <vector>
@@ -644,6 +645,27 @@ TEST_F(AnimTest, AnimatorRootMotionGoesToTheMoverOrTheTransform) {
 }
 
 // ---- running in the scene ---------------------------------------------------------------------------
+
+// A pose that holds still is not rewritten every frame, but a bone moved by something else (a
+// ragdoll handing back, a tool) gets the pose again on the next step.
+TEST_F(AnimTest, AnimatorPutsBackBonesMovedBehindItsBack) {
+    Animator* a = Character(TwoStates());
+    Frames(3);
+    Transform* spine = rig.bone(HumanBone::Spine);
+    Transform* hips = rig.bone(HumanBone::Hips);
+    const Quaternion posed = spine->localRotation();
+    const Vector3 standing = hips->localPosition();
+    EXPECT_NEAR(Bend(spine), 10, 1e-3f);
+    spine->SetLocalRotation(Quaternion::Euler(0, 70, 0));
+    hips->SetLocalPosition(standing + Vector3(0, 1, 0));
+    rig.bone(HumanBone::Head)->SetLocalRotation(Quaternion::Euler(30, 0, 0));
+    Frames(1);
+    const Quaternion back = spine->localRotation();
+    EXPECT_EQ(std::memcmp(&posed, &back, sizeof posed), 0);
+    EXPECT_TRUE(Vector3::Distance(hips->localPosition(), standing) == 0);
+    EXPECT_TRUE(rig.bone(HumanBone::Head)->localRotation() == rig.restRotations[BoneIndex(HumanBone::Head)]);
+    EXPECT_TRUE(a->pose()[HumanBone::Head] == Quaternion::identity());
+}
 
 TEST_F(AnimTest, AnimatorRunsOnlyWhileEnabledAndActive) {
     Animator* a = Character(TwoStates(), false);
