@@ -35,6 +35,7 @@ float Mix(float a, float b, float t) { return a + (b - a) * t; }
 // Hinge joints bend about X alone: one sincos instead of Euler's three.
 Quaternion Hinge(float degrees) {
     const float h = degrees * (Mathf::Deg2Rad * 0.5f);
+    if (h == 0.0f) return {h, 0, 0, 1};  // a straight joint: sin(+-0) is +-0, no call needed
     return {std::sin(h), 0, 0, std::cos(h)};
 }
 

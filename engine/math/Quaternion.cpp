@@ -43,9 +43,10 @@ float wrapDegrees(double radians) {
 // (and no NaN) component; the rest (single-axis turns, NaN angles) take the full product.
 Quaternion Quaternion::Euler(float x, float y, float z) {
     const float hx = x * Mathf::Deg2Rad * 0.5f, hy = y * Mathf::Deg2Rad * 0.5f, hz = z * Mathf::Deg2Rad * 0.5f;
-    const float sx = std::sin(hx), cx = std::cos(hx);
-    const float sy = std::sin(hy), cy = std::cos(hy);
-    const float sz = std::sin(hz), cz = std::cos(hz);
+    // An axis left at zero (most poses turn about one or two) needs no call: sin(+-0) is +-0.
+    const float sx = hx == 0.0f ? hx : std::sin(hx), cx = hx == 0.0f ? 1.0f : std::cos(hx);
+    const float sy = hy == 0.0f ? hy : std::sin(hy), cy = hy == 0.0f ? 1.0f : std::cos(hy);
+    const float sz = hz == 0.0f ? hz : std::sin(hz), cz = hz == 0.0f ? 1.0f : std::cos(hz);
     const float ax = cy * sx, ay = sy * cx, az = -(sy * sx), aw = cy * cx;
     const Quaternion q{ax * cz + ay * sz, ay * cz - ax * sz, aw * sz + az * cz, aw * cz - az * sz};
     if (std::fabs(q.x) > 0.0f && std::fabs(q.y) > 0.0f && std::fabs(q.z) > 0.0f && std::fabs(q.w) > 0.0f) return q;

@@ -42,6 +42,10 @@ struct Quaternion {
         const float m = axis.magnitude();
         if (m < 1e-6f) return identity();
         const float half = angleDegrees * Mathf::Deg2Rad * 0.5f;
+        if (half == 0.0f) {  // no turn (a still root): sin(+-0) is +-0, so skip the call
+            const float s = half / m;
+            return {axis.x * s, axis.y * s, axis.z * s, 1.0f};
+        }
         const float s = std::sin(half) / m;
         return {axis.x * s, axis.y * s, axis.z * s, std::cos(half)};
     }
