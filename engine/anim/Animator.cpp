@@ -446,6 +446,7 @@ void Animator::ReadController() {
         rt.settled = -1;
         rt.reads = 0;
         rt.firstState = states_.size();
+        // (states_ is rebuilt whole, so no blend length survives an edit)
         rt.additive = def.blending == AnimatorLayerBlending::Additive;
         for (const AnimatorState& st : def.states) {
             StateRuntime sr;
@@ -474,14 +475,23 @@ void Animator::UpdateStateMachines(float dt) {
     for (std::size_t l = 0; l < count; ++l) {
         LayerRuntime& rt = layers_[l];
         if (rt.current < 0) continue;
-        const StateRuntime* runtime = states_.data() + rt.firstState;
+        StateRuntime* runtime = states_.data() + rt.firstState;
         const AnimatorControllerLayer& def = defs[l];
         const auto& states = def.states;
         auto rate = [&](int state) {
-            const StateRuntime& r = runtime[state];
+            StateRuntime& r = runtime[state];
             if (r.fixedRate) return r.rate;
             const AnimatorState& s = states[static_cast<std::size_t>(state)];
-            return StateSpeed(s) / StateLength(s);
+            const int blendBy = s.motion.parameterIndex();
+            if (!s.motion.isBlendTree() || blendBy < 0) return StateSpeed(s) / StateLength(s);
+            std::uint32_t at;
+            std::memcpy(&at, &params_[static_cast<std::size_t>(blendBy)].f, sizeof at);
+            if (!r.lengthKnown || r.lengthAt != at) {
+                r.length = StateLength(s);
+                r.lengthAt = at;
+                r.lengthKnown = true;
+            }
+            return StateSpeed(s) / r.length;
         };
         float prev = rt.time;
         rt.time += dt * rate(rt.current);

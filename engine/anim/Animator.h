@@ -116,6 +116,10 @@ private:
         bool fixedRate = false;  // no speed parameter and no blend tree
         bool timed = false;    // some transition out of it has an exit time
         bool empty = true;     // plays nothing
+        // A blend tree's length at the parameter value it was last worked out for.
+        bool lengthKnown = false;
+        std::uint32_t lengthAt = 0;  // the value's bits
+        float length = 0;
     };
 
     void SetFloat(int id, float value, std::string_view name);
