@@ -466,16 +466,14 @@ void Animator::ReadController() {
     }
 }
 
-void Animator::UpdateStateMachines(float dt) {
+void Animator::UpdateStateMachines(float dt, LayerWeights& weight, int& start) {
     const std::uint64_t changed = changed_;
     changed_ = 0;
     bool spent = false;
     const AnimatorControllerLayer* defs = controller_->layers().data();
     const std::size_t count = layers_.size();
-    for (std::size_t l = 0; l < count; ++l) {
-        LayerRuntime& rt = layers_[l];
-        if (rt.current < 0) continue;
-        StateRuntime* runtime = states_.data() + rt.firstState;
+    // One layer's step: its clock, the end of a blend, and a transition to take.
+    auto step = [&](std::size_t l, LayerRuntime& rt, StateRuntime* runtime) {
         const AnimatorControllerLayer& def = defs[l];
         const auto& states = def.states;
         auto rate = [&](int state) {
@@ -508,9 +506,9 @@ void Animator::UpdateStateMachines(float dt) {
         }
         if (rt.next >= 0) {  // a running blend is not interrupted
             rt.settled = -1;
-            continue;
+            return;
         }
-        if (rt.settled == rt.current && !(changed & rt.reads)) continue;
+        if (rt.settled == rt.current && !(changed & rt.reads)) return;
         const AnimatorState& cur = states[static_cast<std::size_t>(rt.current)];
         const AnimatorTransition* fired = nullptr;
         for (int pass = 0; pass < 2 && !fired; ++pass) {
@@ -526,7 +524,7 @@ void Animator::UpdateStateMachines(float dt) {
         }
         if (!fired) {
             rt.settled = runtime[rt.current].timed ? -1 : rt.current;
-            continue;
+            return;
         }
         rt.settled = -1;
         for (const AnimatorCondition& c : fired->conditions)
@@ -543,6 +541,26 @@ void Animator::UpdateStateMachines(float dt) {
             rt.elapsed = 0;
             rt.duration = fired->duration;
         }
+    };
+    for (std::size_t l = 0; l < count; ++l) {
+        LayerRuntime& rt = layers_[l];
+        if (rt.current < 0) continue;
+        StateRuntime* runtime = states_.data() + rt.firstState;
+        step(l, rt, runtime);
+        // How much the layer shows. Empty states let the layers below through, so a layer
+        // blending out of (or into) one fades with the blend.
+        const bool cur = !runtime[rt.current].empty;
+        float w = l == 0 ? 1.0f : rt.weight;
+        if (rt.next >= 0) {
+            const bool nxt = !runtime[rt.next].empty;
+            const float t = rt.elapsed / rt.duration;
+            if (l > 0) w *= cur && nxt ? 1.0f : cur ? 1.0f - t : nxt ? t : 0.0f;
+        } else if (!cur && l > 0) {
+            w = 0;
+        }
+        weight[l] = w;
+        // A layer fully covering those below makes sampling them pointless.
+        if (w >= 1 && !rt.additive) start = static_cast<int>(l);
     }
     // Every layer saw the same triggers this step; the ones used are spent now.
     if (!spent) return;
@@ -609,29 +627,9 @@ void Animator::Evaluate(float dt) {
     }
     dt = std::isfinite(dt) && dt > 0 ? dt * speed : 0.0f;
     if (!(dt >= 0)) dt = 0;  // a negative or NaN speed holds the pose
-    UpdateStateMachines(dt);
-
-    // How much each layer shows. Empty states let the layers below through, so a layer
-    // blending out of (or into) one fades with the blend.
-    std::array<float, AnimatorController::kMaxLayers> weight{};
+    LayerWeights weight{};
     int start = 0;
-    for (int l = 0; l < layerCount(); ++l) {
-        const LayerRuntime& rt = layers_[static_cast<std::size_t>(l)];
-        if (rt.current < 0) continue;
-        const StateRuntime* runtime = states_.data() + rt.firstState;
-        const bool cur = !runtime[rt.current].empty;
-        float w = l == 0 ? 1.0f : rt.weight;
-        if (rt.next >= 0) {
-            const bool nxt = !runtime[rt.next].empty;
-            const float t = rt.elapsed / rt.duration;
-            if (l > 0) w *= cur && nxt ? 1.0f : cur ? 1.0f - t : nxt ? t : 0.0f;
-        } else if (!cur && l > 0) {
-            w = 0;
-        }
-        weight[static_cast<std::size_t>(l)] = w;
-        // A layer fully covering those below makes sampling them pointless.
-        if (w >= 1 && !rt.additive) start = l;
-    }
+    UpdateStateMachines(dt, weight, start);
     if (layers_[static_cast<std::size_t>(start)].current >= 0)
         SampleLayer(start, accum_);
     else

@@ -141,7 +141,10 @@ private:
     float StateSpeed(const AnimatorState& s) const;
     bool ConditionsHold(const AnimatorTransition& t) const;
     bool ExitTimeReached(const AnimatorTransition& t, const AnimatorState& s, float prev, float now) const;
-    void UpdateStateMachines(float dt);
+    using LayerWeights = std::array<float, AnimatorController::kMaxLayers>;
+    // Steps every layer's state machine and says how much each layer shows, and the lowest
+    // layer worth sampling.
+    void UpdateStateMachines(float dt, LayerWeights& weight, int& start);
     void ReadController();
     void MarkChanged(const ParameterValue* p) {
         const auto k = static_cast<std::size_t>(p - params_.data());
