@@ -360,17 +360,16 @@ constexpr std::array<DanceDef, kDanceCount> kDances{{
 
 ClipRef Idle() {
     return Make("Idle", 3.0f, true, [](const ClipContext& c, Pose& p) {
-        // The weight shift's sine is taken once (the compiler may not merge libm calls).
-        const float phi = kTau * c.phase, b = Sin(phi), shift = Sin(phi + 0.5f);
-        Torso(p, H::Hips, 0, 2 * shift);
+        const float phi = kTau * c.phase, b = Sin(phi);
+        Torso(p, H::Hips, 0, 2 * Sin(phi + 0.5f));
         Torso(p, H::Spine, 1 + 0.5f * b);
         Torso(p, H::Chest, -1.5f * b);
         Torso(p, H::Head, 2 * Sin(phi + 1), 0, 6 * Sin(phi - 0.7f));
         Arm(p, kL, 2, 5 + 1.5f * b, 10 + 2 * b);
         Arm(p, kR, 2, 5 + 1.5f * b, 10 + 2 * b);
-        Leg(p, kL, -2, 3, 4 + 2 * Pos(shift));
-        Leg(p, kR, 0, 3, 4 + 2 * Pos(-shift));
-        p.hipsOffset = {0.008f * shift, -0.004f + 0.003f * b, 0};
+        Leg(p, kL, -2, 3, 4 + 2 * Pos(Sin(phi + 0.5f)));
+        Leg(p, kR, 0, 3, 4 + 2 * Pos(-Sin(phi + 0.5f)));
+        p.hipsOffset = {0.008f * Sin(phi + 0.5f), -0.004f + 0.003f * b, 0};
     });
 }
 
