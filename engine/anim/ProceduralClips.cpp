@@ -41,9 +41,8 @@ Quaternion Hinge(float degrees) {
 
 // Bone helpers in degrees. Positive `forward` leans a torso bone forward / nods the head,
 // positive `right` leans towards +X, positive `turn` faces towards +X.
-void Torso(Pose& p, H bone, float forward, float right = 0, float turn = 0) {
-    p[bone] = Quaternion::Euler(forward, turn, -right);
-}
+Quaternion TorsoRotation(float forward, float right = 0, float turn = 0) { return Quaternion::Euler(forward, turn, -right); }
+void Torso(Pose& p, H bone, float forward, float right = 0, float turn = 0) { p[bone] = TorsoRotation(forward, right, turn); }
 // `swing` negative raises the arm forward (-90 points it ahead, -180 straight up); `out` lifts it
 // away from the body sideways; `elbow` bends the forearm forward.
 void Arm(Pose& p, const Side& s, float swing, float out, float elbow, float twist = 0, float wrist = 0) {
@@ -52,8 +51,15 @@ void Arm(Pose& p, const Side& s, float swing, float out, float elbow, float twis
     p[s.hand] = Hinge(-wrist);
 }
 // `swing` negative lifts the thigh forward; `knee` bends the shin back; `foot` points the toes down.
+Quaternion Thigh(const Side& s, float swing, float out) { return Quaternion::Euler(swing, 0, s.s * out); }
 void Leg(Pose& p, const Side& s, float swing, float out, float knee, float foot = 0) {
-    p[s.upperLeg] = Quaternion::Euler(swing, 0, s.s * out);
+    p[s.upperLeg] = Thigh(s, swing, out);
+    p[s.lowerLeg] = Hinge(knee);
+    p[s.foot] = Hinge(foot);
+}
+// A leg whose thigh holds still over the clip: its rotation is worked out once, up front.
+void Leg(Pose& p, const Side& s, const Quaternion& thigh, float knee, float foot = 0) {
+    p[s.upperLeg] = thigh;
     p[s.lowerLeg] = Hinge(knee);
     p[s.foot] = Hinge(foot);
 }
@@ -79,7 +85,8 @@ struct Gait {
     float turnLean;   // roll into the bend at Turn = +-1
 };
 
-void Stride(const ClipContext& c, Pose& p, const Gait& g) {
+// `neck` is the gait's still neck, TorsoRotation(-lean * 0.3), worked out when the clip is made.
+void Stride(const ClipContext& c, Pose& p, const Gait& g, const Quaternion& neck) {
     const float phi = kTau * c.phase, s = Sin(phi), co = Cos(phi);
     const float thighL = -g.thigh * s, thighR = g.thigh * s;
     // The leg moving forward is the swing leg: it folds its knee and points its toes.
@@ -95,9 +102,14 @@ void Stride(const ClipContext& c, Pose& p, const Gait& g) {
     Torso(p, H::Hips, g.lean * 0.3f, g.turnLean * 0.6f * turn, g.hipYaw * s);
     Torso(p, H::Spine, g.lean * 0.5f, g.turnLean * 0.4f * turn, -g.hipYaw * 0.6f * s + 6 * turn);
     Torso(p, H::Chest, g.lean * 0.2f, 0, -g.hipYaw * 0.9f * s);
-    Torso(p, H::Neck, -g.lean * 0.3f);
+    p[H::Neck] = neck;
     Torso(p, H::Head, -g.lean * 0.4f, -g.turnLean * 0.5f * turn, 10 * turn);
     p.hipsOffset = {0, -g.crouch + g.bob * Cos(2 * phi), 0};
+}
+
+ClipRef StrideClip(std::string name, float length, const Gait& g) {
+    return Make(std::move(name), length, true,
+                [g, neck = TorsoRotation(-g.lean * 0.3f)](const ClipContext& c, Pose& p) { Stride(c, p, g, neck); });
 }
 
 // ---- dances ----------------------------------------------------------------------------
@@ -359,7 +371,8 @@ constexpr std::array<DanceDef, kDanceCount> kDances{{
 // ---- locomotion ----------------------------------------------------------------------------
 
 ClipRef Idle() {
-    return Make("Idle", 3.0f, true, [](const ClipContext& c, Pose& p) {
+    const Quaternion thighL = Thigh(kL, -2, 3), thighR = Thigh(kR, 0, 3);
+    return Make("Idle", 3.0f, true, [thighL, thighR](const ClipContext& c, Pose& p) {
         const float phi = kTau * c.phase, b = Sin(phi);
         Torso(p, H::Hips, 0, 2 * Sin(phi + 0.5f));
         Torso(p, H::Spine, 1 + 0.5f * b);
@@ -367,22 +380,18 @@ ClipRef Idle() {
         Torso(p, H::Head, 2 * Sin(phi + 1), 0, 6 * Sin(phi - 0.7f));
         Arm(p, kL, 2, 5 + 1.5f * b, 10 + 2 * b);
         Arm(p, kR, 2, 5 + 1.5f * b, 10 + 2 * b);
-        Leg(p, kL, -2, 3, 4 + 2 * Pos(Sin(phi + 0.5f)));
-        Leg(p, kR, 0, 3, 4 + 2 * Pos(-Sin(phi + 0.5f)));
+        Leg(p, kL, thighL, 4 + 2 * Pos(Sin(phi + 0.5f)));
+        Leg(p, kR, thighR, 4 + 2 * Pos(-Sin(phi + 0.5f)));
         p.hipsOffset = {0.008f * Sin(phi + 0.5f), -0.004f + 0.003f * b, 0};
     });
 }
 
 ClipRef Walk() {
-    return Make("Walk", 1.05f, true, [](const ClipContext& c, Pose& p) {
-        Stride(c, p, {24, 40, 5, 20, 6, 20, 4, 0.008f, 0.005f, 6, 6});
-    });
+    return StrideClip("Walk", 1.05f, {24, 40, 5, 20, 6, 20, 4, 0.008f, 0.005f, 6, 6});
 }
 
 ClipRef Run() {
-    return Make("Run", 0.66f, true, [](const ClipContext& c, Pose& p) {
-        Stride(c, p, {42, 85, 10, 45, 8, 85, 14, -0.02f, 0.02f, 10, 14});
-    });
+    return StrideClip("Run", 0.66f, {42, 85, 10, 45, 8, 85, 14, -0.02f, 0.02f, 10, 14});
 }
 
 ClipRef BalanceIdle() {
@@ -401,8 +410,9 @@ ClipRef BalanceIdle() {
 }
 
 ClipRef UnbalancedRun() {
-    return Make("Unbalanced Run", 0.72f, true, [](const ClipContext& c, Pose& p) {
-        Stride(c, p, {32, 65, 12, 10, 75, 15, 10, -0.015f, 0.025f, 6, 10});
+    const Gait g{32, 65, 12, 10, 75, 15, 10, -0.015f, 0.025f, 6, 10};
+    return Make("Unbalanced Run", 0.72f, true, [g, neck = TorsoRotation(-g.lean * 0.3f)](const ClipContext& c, Pose& p) {
+        Stride(c, p, g, neck);
         const float phi = kTau * c.phase, w = Sin(phi) + 0.4f * Sin(3 * phi + 1);
         Torso(p, H::Spine, 6, 12 * w);
         Torso(p, H::Head, -4, -7 * w);
@@ -425,9 +435,7 @@ ClipRef SlideIdle() {
 }
 
 ClipRef SlideRun() {
-    return Make("Slide Run", 0.7f, true, [](const ClipContext& c, Pose& p) {
-        Stride(c, p, {30, 60, 25, 25, 30, 50, 20, -0.015f, 0.045f, 8, 16});
-    });
+    return StrideClip("Slide Run", 0.7f, {30, 60, 25, 25, 30, 50, 20, -0.015f, 0.045f, 8, 16});
 }
 
 // ---- traversal ------------------------------------------------------------------------------
