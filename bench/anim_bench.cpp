@@ -29,6 +29,12 @@ void AnimatePass(benchmark::State& state, int count) {
     }
     // Settle into the run, then time the animate step alone at 60 Hz.
     for (int f = 0; f < 60; ++f) scene.Frame(1.0f / 60);
+    // Runners, as the name says: bones bound and the base layer in its run, past any blend.
+    for (const engine::Animator* a : animators)
+        if (!a->hasRig() || !a->GetCurrentAnimatorStateInfo(0).IsName("Run") || a->IsInTransition(0)) {
+            state.SkipWithError("a character is not running");
+            return;
+        }
     const int turn = engine::Animator::StringToHash("Turn");
     int frame = 0;
     for (auto _ : state) {
