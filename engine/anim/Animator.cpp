@@ -117,7 +117,17 @@ void Animator::SetController(AnimatorControllerRef controller) {
     consume_.clear();
     changed_ = 0;
     if (!controller_) return;
-    for (const AnimatorParameter& p : controller_->parameters()) {
+    AddNewParametersAndLayers();
+    ReadController();
+    accum_.Clear();
+}
+
+// Parameters and layers the controller gained since this animator last looked: appended at
+// their defaults, so values set before are kept and no index reads past the lists.
+void Animator::AddNewParametersAndLayers() {
+    const auto& defs = controller_->parameters();
+    for (std::size_t k = params_.size(); k < defs.size(); ++k) {
+        const AnimatorParameter& p = defs[k];
         ParameterValue v;
         v.hash = p.nameHash;
         v.type = p.type;
@@ -126,8 +136,8 @@ void Animator::SetController(AnimatorControllerRef controller) {
         v.b = p.defaultBool;
         params_.push_back(v);
     }
-    consume_.assign(params_.size(), 0);
-    for (int l = 0; l < controller_->layerCount(); ++l) {
+    consume_.resize(params_.size(), 0);
+    for (int l = layerCount(); l < controller_->layerCount(); ++l) {
         const AnimatorControllerLayer& def = controller_->layer(l);
         LayerRuntime rt;
         rt.weight = l == 0 ? 1.0f : def.defaultWeight;
@@ -141,8 +151,6 @@ void Animator::SetController(AnimatorControllerRef controller) {
                              "' has neither conditions nor exit time; it never fires");
         }
     }
-    ReadController();
-    accum_.Clear();
 }
 
 void Animator::BindRig(const Rig& rig) {
@@ -439,10 +447,14 @@ bool Animator::ExitTimeReached(const AnimatorTransition& t, const AnimatorState&
 
 void Animator::ReadController() {
     revision_ = controller_->revision();
+    AddNewParametersAndLayers();
     states_.clear();
     for (int l = 0; l < layerCount(); ++l) {
         LayerRuntime& rt = layers_[static_cast<std::size_t>(l)];
         const AnimatorControllerLayer& def = controller_->layer(l);
+        // A layer that had no states when it was read starts in its default one once it has.
+        if (rt.current < 0 && !def.states.empty())
+            rt.current = std::clamp(def.defaultState, 0, static_cast<int>(def.states.size()) - 1);
         rt.settled = -1;
         rt.reads = 0;
         rt.firstState = states_.size();
@@ -618,8 +630,9 @@ void Animator::SampleLayer(int layer, Pose& out) {
 }
 
 void Animator::Evaluate(float dt) {
-    if (!controller_ || layers_.empty()) return;
+    if (!controller_) return;
     if (controller_->revision() != revision_) ReadController();
+    if (layers_.empty()) return;
     if (!rigSearched_) BindRig(HumanoidRig::Find(*gameObject()));
     if (rigBound_ && !BonesAlive()) {
         rigBound_ = false;

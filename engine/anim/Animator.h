@@ -146,6 +146,7 @@ private:
     // layer worth sampling.
     void UpdateStateMachines(float dt, LayerWeights& weight, int& start);
     void ReadController();
+    void AddNewParametersAndLayers();
     void MarkChanged(const ParameterValue* p) {
         const auto k = static_cast<std::size_t>(p - params_.data());
         changed_ |= std::uint64_t{1} << (k < 63 ? k : 63);

@@ -196,6 +196,24 @@ TEST_F(AnimTest, AnimatorFollowsEditsToItsControllerMadeAfterSetController) {
     c->AddTransition(0, 0, 1).When("Speed", M::Greater, 0.25f).Duration(0);
     Frames(1);
     EXPECT_TRUE(a->GetCurrentAnimatorStateInfo(0).IsName("B"));
+    // A parameter and a layer added later are there too, at their defaults, and the values set
+    // before are kept.
+    a->SetFloat("Speed", 0.75f);
+    c->AddParameter("Late", P::Bool, 1);
+    const int layer = c->AddLayer("Late layer", 0.5f);
+    const int from = c->AddState(layer, "C", Motion::FromClip(SpineClip(20)));
+    const int to = c->AddState(layer, "D", Motion::FromClip(SpineClip(30)));
+    c->AddTransition(layer, from, to).When("Late", M::False).Duration(0);
+    Frames(1);
+    EXPECT_TRUE(a->GetBool("Late"));
+    EXPECT_FLOAT_EQ(a->GetFloat("Speed"), 0.75f);
+    ASSERT_EQ(a->layerCount(), 2);
+    EXPECT_FLOAT_EQ(a->GetLayerWeight(layer), 0.5f);
+    EXPECT_TRUE(a->GetCurrentAnimatorStateInfo(layer).IsName("C"));
+    a->SetBool("Late", false);
+    Frames(1);
+    EXPECT_TRUE(a->GetCurrentAnimatorStateInfo(layer).IsName("D"));
+    EXPECT_TRUE(warnings.empty());
 }
 
 TEST_F(AnimTest, AnimatorBlendsOverTheTransitionDurationThenSwitches) {
