@@ -1,9 +1,13 @@
 #include "game/course/SceneryLayer.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "engine/core/GameObject.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Joint.h"
 #include "engine/physics/Rigidbody.h"
+#include "game/traversal/AnimationScript.h"
 
 namespace Course {
 
@@ -27,9 +31,24 @@ void MoveToSceneryLayer(engine::GameObject& go) {
     if (IsScenery(go)) go.SetLayer(kSceneryLayer);
 }
 
+namespace {
+
+void MoveTree(engine::GameObject& go, const std::vector<const engine::GameObject*>& bodiesLater) {
+    if (std::find(bodiesLater.begin(), bodiesLater.end(), &go) == bodiesLater.end()) MoveToSceneryLayer(go);
+    for (engine::Transform* child : go.transform().children()) MoveTree(*child->gameObject(), bodiesLater);
+}
+
+}  // namespace
+
 void MoveTreeToSceneryLayer(engine::GameObject& root) {
-    MoveToSceneryLayer(root);
-    for (engine::Transform* child : root.transform().children()) MoveTreeToSceneryLayer(*child->gameObject());
+    // Parts a physics animation moves get a body when it starts, and that body collides on
+    // their layer with every collider under them, obstacles included: they keep theirs.
+    std::vector<const engine::GameObject*> bodiesLater;
+    for (const ToolScripts::AnimationScript* script : root.GetComponentsInChildren<ToolScripts::AnimationScript>(true))
+        if (script->animatePhysics)
+            for (const ToolScripts::AnimationData& a : script->animations)
+                if (const engine::GameObject* target = a.transform.get()) bodiesLater.push_back(target);
+    MoveTree(root, bodiesLater);
 }
 
 }  // namespace Course

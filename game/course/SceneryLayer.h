@@ -15,7 +15,7 @@ inline constexpr int kSceneryLayer = 17;
 bool IsScenery(const engine::GameObject& go);
 // Moves such an object to the scenery layer; anything else keeps the layer it has.
 void MoveToSceneryLayer(engine::GameObject& go);
-// The same over an object and everything under it.
+// The same over an object and everything under it, except parts a physics animation will move.
 void MoveTreeToSceneryLayer(engine::GameObject& root);
 
 }  // namespace Course

@@ -43,7 +43,11 @@ const char* kStage = R"({
    {"type": "BoxCollider", "size": [2,0.5,2]}, {"type": "Rigidbody", "isKinematic": true}],
    "children": [{"name": "PropPart", "tag": "Ground", "components": [{"type": "BoxCollider", "size": [2,0.5,2]}]}]},
   {"name": "Marked", "tag": "Ground", "layer": 5, "position": [60,0,0], "components": [{"type": "BoxCollider", "size": [2,0.5,2]}]},
-  {"name": "Bare", "position": [70,0,0]}
+  {"name": "Bare", "position": [70,0,0]},
+  {"name": "Swinger", "position": [80,0,0], "components": [{"type": "AnimationScript", "animatePhysics": true, "animations": [
+   {"target": "Swinger/Arm", "startValue": [0,3,0], "destValue": [0,3,0]}]}],
+   "children": [{"name": "Arm", "position": [0,3,0], "components": [{"type": "BoxCollider", "size": [0.5,0.5,0.5]}],
+    "children": [{"name": "Head", "tag": "Obstacle", "position": [0,-3,0], "components": [{"type": "BoxCollider", "size": [2,0.5,2]}]}]}]}
  ]
 })";
 
@@ -122,6 +126,8 @@ TEST_F(SceneryLayerTest, OnlySolidStaticUnflaggedPartsMoveToTheSceneryLayer) {
         EXPECT_EQ(part->layer(), c.layer);
     }
     EXPECT_EQ(Part("Prop")->transform().GetChild(0)->gameObject()->layer(), 0);  // a child of a body
+    // A physics animation's part gets a body, which carries the obstacle under it.
+    EXPECT_EQ(Part("Swinger")->transform().GetChild(0)->gameObject()->layer(), 0);
     EXPECT_TRUE(Physics::GetIgnoreLayerCollision(Characters::kRacerLayer, Course::kSceneryLayer));
 }
 
@@ -139,6 +145,7 @@ TEST_F(SceneryLayerTest, ARacerHearsObstaclesAndTriggersButNotScenery) {
         {{30, 0, 0}, {"Gate (trigger)"}},
         {{40, 0, 0}, {"Both", "Both (trigger)"}},
         {{60, 0, 0}, {"Marked"}},
+        {{80, 0, 0}, {"Head"}},  // on the animated arm's body
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.spot.x);
