@@ -510,9 +510,10 @@ void ConfigureLayers() {
         engine::Physics::IgnoreLayerCollision(kLaunchLayer, other, true);
     for (int other : {kRacerLayer, kRagdollLayer, kLaunchLayer, kHandLayer, kTraversalPointLayer})
         engine::Physics::IgnoreLayerCollision(kHandLayer, other, true);
-    // Traversal decision points are found by the launch collider alone.
-    for (int other : {kRacerLayer, kRagdollLayer, kTraversalPointLayer})
-        engine::Physics::IgnoreLayerCollision(kTraversalPointLayer, other, true);
+    // Traversal decision points are found by the launch collider alone: a swing's bar or a
+    // mover sweeping through one would only cost a pair test that no one reads.
+    for (int other = 0; other < 32; ++other)
+        if (other != kLaunchLayer) engine::Physics::IgnoreLayerCollision(kTraversalPointLayer, other, true);
 }
 
 const std::vector<ShirtSkin>& ShirtColors() {
