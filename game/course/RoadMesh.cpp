@@ -8,6 +8,7 @@
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/spline/SplineComputer.h"
+#include "game/course/SceneryLayer.h"
 
 using engine::Vector3;
 
@@ -117,6 +118,7 @@ void RoadMesh::Rebuild() {
         points.reserve(b.vertices.size());
         for (const auto& v : b.vertices) points.push_back(v.position);
         mc->SetMesh(std::move(points), b.indices);
+        Course::MoveToSceneryLayer(*gameObject());
     }
     if (renderer->mesh)
         renderer->mesh->SetData(std::move(b.vertices), std::move(b.indices));

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <limits>
 
+#include "game/course/SceneryLayer.h"
 #include "game/tools/DataFile.h"
 
 namespace Course {
@@ -492,6 +493,7 @@ engine::PrefabRef TemplateLoader::LoadJson(const Json& root, const std::string& 
         rootObject.tag = spec->tag;
         ApplyComponents(*spec, ctx);
         ctx.RunLater();
+        Course::MoveTreeToSceneryLayer(rootObject);
         ApplyActive(*spec, ctx);
     };
     return prefab;

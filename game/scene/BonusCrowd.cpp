@@ -6,6 +6,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
+#include "game/course/SceneryLayer.h"
 #include "game/race/GamePlayManager.h"
 #include "game/race/PositionFinder.h"
 #include "game/race/TLX_ActorControllerBase.h"
@@ -20,7 +21,7 @@ namespace {
 void ConfigureCrowdLayer() {
     using engine::Physics;
     for (int other : {kCrowdLayer, Characters::kRacerLayer, Characters::kRagdollLayer, Characters::kLaunchLayer,
-                      Characters::kTraversalPointLayer, Characters::kHandLayer})
+                      Characters::kTraversalPointLayer, Characters::kHandLayer, Course::kSceneryLayer})
         Physics::IgnoreLayerCollision(kCrowdLayer, other, true);
 }
 

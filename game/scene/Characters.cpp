@@ -18,6 +18,7 @@
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Texture.h"
+#include "game/course/SceneryLayer.h"
 #include "game/race/TLX_CharacterBase.h"
 #include "game/scene/World.h"
 #include "game/traversal/ClimbAnims.h"
@@ -501,14 +502,18 @@ void ConfigureLayers() {
     engine::Physics::IgnoreLayerCollision(kRacerLayer, kRacerLayer, true);
     engine::Physics::IgnoreLayerCollision(kRacerLayer, kRagdollLayer, true);
     engine::Physics::IgnoreLayerCollision(kRagdollLayer, kRagdollLayer, true);
+    // Nor do they meet solid static scenery: a frozen body resting on the road changes nothing
+    // and no one reads those touches (ground probes are queries, which still see it).
+    engine::Physics::IgnoreLayerCollision(kRacerLayer, Course::kSceneryLayer, true);
     // Launched bodies and hands meet scenery only: not capsules, ragdolls or each other.
     for (int other : {kRacerLayer, kRagdollLayer, kLaunchLayer})
         engine::Physics::IgnoreLayerCollision(kLaunchLayer, other, true);
     for (int other : {kRacerLayer, kRagdollLayer, kLaunchLayer, kHandLayer, kTraversalPointLayer})
         engine::Physics::IgnoreLayerCollision(kHandLayer, other, true);
-    // Traversal decision points are found by the launch collider alone.
-    for (int other : {kRacerLayer, kRagdollLayer, kTraversalPointLayer})
-        engine::Physics::IgnoreLayerCollision(kTraversalPointLayer, other, true);
+    // Traversal decision points are found by the launch collider alone: a swing's bar or a
+    // mover sweeping through one would only cost a pair test that no one reads.
+    for (int other = 0; other < 32; ++other)
+        if (other != kLaunchLayer) engine::Physics::IgnoreLayerCollision(kTraversalPointLayer, other, true);
 }
 
 const std::vector<ShirtSkin>& ShirtColors() {
