@@ -97,23 +97,27 @@ void Scene::Relist(Component* c) {
     }
 }
 
-void Scene::RunStep(int k) {
-    constexpr unsigned char kStepEmptyBit[] = {Component::kNoFixedUpdate, Component::kNoUpdate, Component::kNoLateUpdate};
-    StepList& list = steps_[k];
+// One loop per step, so a pass decides nothing per component beyond the call itself.
+template <int K>
+void Scene::RunStep() {
+    static_assert(Component::kNoFixedUpdate == 1 && Component::kNoUpdate == 2 && Component::kNoLateUpdate == 4);
+    constexpr unsigned char kEmpty = static_cast<unsigned char>(1u << K);
+    StepList& list = steps_[K];
     std::size_t i = 0;
     while (i < list.entries.size()) {
         const StepEntry e = list.entries[i];
         const std::uint64_t version = list.version;
         Component* c = e.component;
-        if (k == 0)
+        if constexpr (K == 0)
             c->FixedUpdate();
-        else if (k == 1)
+        else if constexpr (K == 1)
             c->Update();
         else
             c->LateUpdate();
         // The base step only notes that there is none; drop the component from this list.
-        if (c->emptySteps_ & kStepEmptyBit[k]) Relist(c);
-        if (list.version == version) {
+        if (c->emptySteps_ & kEmpty) [[unlikely]]
+            Relist(c);
+        if (list.version == version) [[likely]] {
             ++i;
         } else {
             i = static_cast<std::size_t>(
@@ -214,7 +218,7 @@ void Scene::FixedSteps(float scaledDelta) {
         }
         Time::fixedTime_ += step;
         Time::inFixedStep_ = true;
-        RunStep(0);
+        RunStep<0>();
         hooks.physicsStep.Raise(step);
         ++Time::fixedStepCount_;
         routines_.ResumeFixedStep();
@@ -236,10 +240,10 @@ void Scene::Frame(float unscaledDelta) {
     hooks.pollInput.Raise();
     RunPendingStarts();
     FixedSteps(scaled);
-    RunStep(1);
+    RunStep<1>();
     routines_.ResumeFrame();
     hooks.animate.Raise();
-    RunStep(2);
+    RunStep<2>();
     hooks.render.Raise();
     routines_.ResumeEndOfFrame();
     ProcessDestroys();
