@@ -97,17 +97,20 @@ void Scene::Relist(Component* c) {
     }
 }
 
-// One loop per step, so a pass decides nothing per component beyond the call itself.
+// One loop per step, so a pass decides nothing per component beyond the call itself. The list's
+// storage is read again only when its version says it changed (every insert and erase bumps it).
 template <int K>
 void Scene::RunStep() {
     static_assert(Component::kNoFixedUpdate == 1 && Component::kNoUpdate == 2 && Component::kNoLateUpdate == 4);
     constexpr unsigned char kEmpty = static_cast<unsigned char>(1u << K);
     StepList& list = steps_[K];
+    const StepEntry* entries = list.entries.data();
+    std::size_t count = list.entries.size();
+    std::uint64_t version = list.version;
     std::size_t i = 0;
-    while (i < list.entries.size()) {
-        const StepEntry e = list.entries[i];
-        const std::uint64_t version = list.version;
-        Component* c = e.component;
+    while (i < count) {
+        const std::uint64_t order = entries[i].order;
+        Component* c = entries[i].component;
         if constexpr (K == 0)
             c->FixedUpdate();
         else if constexpr (K == 1)
@@ -119,12 +122,14 @@ void Scene::RunStep() {
             Relist(c);
         if (list.version == version) [[likely]] {
             ++i;
-        } else {
-            i = static_cast<std::size_t>(
-                std::upper_bound(list.entries.begin(), list.entries.end(), e.order,
-                                 [](std::uint64_t order, const StepEntry& x) { return order < x.order; }) -
-                list.entries.begin());
+            continue;
         }
+        entries = list.entries.data();
+        count = list.entries.size();
+        version = list.version;
+        i = static_cast<std::size_t>(std::upper_bound(entries, entries + count, order,
+                                                      [](std::uint64_t o, const StepEntry& x) { return o < x.order; }) -
+                                     entries);
     }
 }
 

@@ -313,7 +313,9 @@ double SplineComputer::Travel(double from, float distance, Direction direction) 
     }
     if (distance == 0.0f || length() <= 0.0) return from;
     const double signedDistance = direction == Direction::Forward ? distance : -static_cast<double>(distance);
-    return DistanceToPercent(std::clamp(PercentToDistance(from) + signedDistance, 0.0, length()));
+    // The table starts at exactly 0, so a trip from the start needs no lookup for where it starts.
+    const double start = from == 0.0 ? 0.0 : PercentToDistance(from);
+    return DistanceToPercent(std::clamp(start + signedDistance, 0.0, length()));
 }
 
 SplineSample SplineComputer::Project(const Vector3& point, double from, double to) const {
