@@ -1,6 +1,7 @@
 #include "engine/core/Scene.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/core/Time.h"
 
@@ -201,7 +202,9 @@ void Scene::RunPendingStarts() {
             c->Start();
             Relist(c);
         } else {
-            pendingStart_[keep++] = pendingStart_[i];
+            // Moved, and only when it shifts: a copy would touch the handle's count for each.
+            if (keep != i) pendingStart_[keep] = std::move(pendingStart_[i]);
+            ++keep;
         }
     }
     pendingStart_.resize(keep);
