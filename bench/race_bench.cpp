@@ -200,6 +200,16 @@ void BM_RaceFrameByRacerCount(benchmark::State& state) {
 }
 BENCHMARK(BM_RaceFrameByRacerCount)->Arg(1)->Arg(3)->Arg(10)->Arg(30)->Arg(60)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
+// The same series for exactly 300 frames each, so every run times the same frames: for
+// instruction counts of the slope under a profiler.
+void BM_RaceFrameByRacerCountFixedCount(benchmark::State& state) {
+    RaceDriver driver({}, static_cast<int>(state.range(0)));
+    TimeRaceFrames(state, driver);
+}
+BENCHMARK(BM_RaceFrameByRacerCountFixedCount)
+    ->Arg(1)->Arg(3)->Arg(10)->Arg(30)->Arg(60)
+    ->Unit(benchmark::kMicrosecond)->Iterations(300)->Repetitions(1);
+
 // The same race over the crumbling road, the pop-up walls, the saws and the slider gaps: 54
 // trembling road parts, six walls on the scheduler, two saws on tweens, riding road pieces.
 void BM_ThreeRacerRaceFrameOnHazardStages(benchmark::State& state) {

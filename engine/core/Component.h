@@ -30,6 +30,8 @@ public:
     void SetEnabled(bool on);
     bool isActiveAndEnabled() const;
     bool started() const { return started_; }
+    // Destroy was called; GetComponent no longer finds it, though it lives to the frame's end.
+    bool destroyQueued() const { return destroyQueued_; }
 
     template <class T>
     T* GetComponent() const;

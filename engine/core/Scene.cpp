@@ -1,6 +1,7 @@
 #include "engine/core/Scene.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/core/Time.h"
 
@@ -97,30 +98,39 @@ void Scene::Relist(Component* c) {
     }
 }
 
-void Scene::RunStep(int k) {
-    constexpr unsigned char kStepEmptyBit[] = {Component::kNoFixedUpdate, Component::kNoUpdate, Component::kNoLateUpdate};
-    StepList& list = steps_[k];
+// One loop per step, so a pass decides nothing per component beyond the call itself. The list's
+// storage is read again only when its version says it changed (every insert and erase bumps it).
+template <int K>
+void Scene::RunStep() {
+    static_assert(Component::kNoFixedUpdate == 1 && Component::kNoUpdate == 2 && Component::kNoLateUpdate == 4);
+    constexpr unsigned char kEmpty = static_cast<unsigned char>(1u << K);
+    StepList& list = steps_[K];
+    const StepEntry* entries = list.entries.data();
+    std::size_t count = list.entries.size();
+    std::uint64_t version = list.version;
     std::size_t i = 0;
-    while (i < list.entries.size()) {
-        const StepEntry e = list.entries[i];
-        const std::uint64_t version = list.version;
-        Component* c = e.component;
-        if (k == 0)
+    while (i < count) {
+        const std::uint64_t order = entries[i].order;
+        Component* c = entries[i].component;
+        if constexpr (K == 0)
             c->FixedUpdate();
-        else if (k == 1)
+        else if constexpr (K == 1)
             c->Update();
         else
             c->LateUpdate();
         // The base step only notes that there is none; drop the component from this list.
-        if (c->emptySteps_ & kStepEmptyBit[k]) Relist(c);
-        if (list.version == version) {
+        if (c->emptySteps_ & kEmpty) [[unlikely]]
+            Relist(c);
+        if (list.version == version) [[likely]] {
             ++i;
-        } else {
-            i = static_cast<std::size_t>(
-                std::upper_bound(list.entries.begin(), list.entries.end(), e.order,
-                                 [](std::uint64_t order, const StepEntry& x) { return order < x.order; }) -
-                list.entries.begin());
+            continue;
         }
+        entries = list.entries.data();
+        count = list.entries.size();
+        version = list.version;
+        i = static_cast<std::size_t>(std::upper_bound(entries, entries + count, order,
+                                                      [](std::uint64_t o, const StepEntry& x) { return o < x.order; }) -
+                                     entries);
     }
 }
 
@@ -192,7 +202,9 @@ void Scene::RunPendingStarts() {
             c->Start();
             Relist(c);
         } else {
-            pendingStart_[keep++] = pendingStart_[i];
+            // Moved, and only when it shifts: a copy would touch the handle's count for each.
+            if (keep != i) pendingStart_[keep] = std::move(pendingStart_[i]);
+            ++keep;
         }
     }
     pendingStart_.resize(keep);
@@ -214,7 +226,7 @@ void Scene::FixedSteps(float scaledDelta) {
         }
         Time::fixedTime_ += step;
         Time::inFixedStep_ = true;
-        RunStep(0);
+        RunStep<0>();
         hooks.physicsStep.Raise(step);
         ++Time::fixedStepCount_;
         routines_.ResumeFixedStep();
@@ -236,10 +248,10 @@ void Scene::Frame(float unscaledDelta) {
     hooks.pollInput.Raise();
     RunPendingStarts();
     FixedSteps(scaled);
-    RunStep(1);
+    RunStep<1>();
     routines_.ResumeFrame();
     hooks.animate.Raise();
-    RunStep(2);
+    RunStep<2>();
     hooks.render.Raise();
     routines_.ResumeEndOfFrame();
     ProcessDestroys();

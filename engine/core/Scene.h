@@ -102,7 +102,8 @@ private:
     // Puts a component in, or takes it out of, the step lists whose step it is due: started,
     // enabled, on an active object and not known to have an empty step.
     void Relist(Component* component);
-    void RunStep(int step);
+    template <int Step>
+    void RunStep();
     void Wake(Component* component);
     void RunPendingStarts();
     void FixedSteps(float scaledDelta);

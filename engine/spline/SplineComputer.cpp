@@ -28,6 +28,9 @@ Vector3 OrthogonalUp(const Vector3& normal, const Vector3& forward) {
     return (axis - forward * Vector3::Dot(axis, forward)).normalized();
 }
 
+// Shared by every spline, so a version names one path's state among all of them.
+std::uint64_t gNextVersion = 0;
+
 std::string SplineLabel(const SplineComputer& s) {
     return s.gameObject() ? "spline '" + s.gameObject()->name + "'" : std::string("spline");
 }
@@ -129,6 +132,7 @@ void SplineComputer::BuildSegment(std::size_t i) {
 }
 
 void SplineComputer::Rebuild() {
+    version_ = ++gNextVersion;
     const int segs = segmentCount();
     segments_.assign(static_cast<std::size_t>(segs), Segment{});
     for (int i = 0; i < segs; ++i) BuildSegment(static_cast<std::size_t>(i));
@@ -210,7 +214,20 @@ SplineSample SplineComputer::Evaluate(double percent) const {
     double u = 0.0;
     Locate(percent, seg, u);
     out.position = SegmentPosition(seg, u);
+    const Vector3 forward = SegmentForward(seg, u);
 
+    const SplinePoint& a = points_[static_cast<std::size_t>(seg)];
+    const SplinePoint& b = points_[static_cast<std::size_t>(seg) + 1];
+    const float t = static_cast<float>(u);
+    out.forward = forward;
+    out.up = OrthogonalUp(Vector3::LerpUnclamped(a.normal, b.normal, t), forward);
+    out.right = Vector3::Cross(out.up, forward);
+    out.size = a.size + (b.size - a.size) * t;
+    out.color = LerpColor(a.color, b.color, t);
+    return out;
+}
+
+Vector3 SplineComputer::SegmentForward(int seg, double u) const {
     Vector3 forward = SegmentTangent(seg, u).normalized();
     // A zero tangent (coincident points) takes the direction of the nearest real segment.
     for (int k = 1; forward.sqrMagnitude() < 0.5f && k <= segmentCount(); ++k) {
@@ -224,15 +241,26 @@ SplineSample SplineComputer::Evaluate(double percent) const {
         }
     }
     if (forward.sqrMagnitude() < 0.5f) forward = Vector3::forward();
+    return forward;
+}
 
-    const SplinePoint& a = points_[static_cast<std::size_t>(seg)];
-    const SplinePoint& b = points_[static_cast<std::size_t>(seg) + 1];
-    const float t = static_cast<float>(u);
-    out.forward = forward;
-    out.up = OrthogonalUp(Vector3::LerpUnclamped(a.normal, b.normal, t), forward);
-    out.right = Vector3::Cross(out.up, forward);
-    out.size = a.size + (b.size - a.size) * t;
-    out.color = LerpColor(a.color, b.color, t);
+SplinePose SplineComputer::EvaluatePose(double percent) const {
+    percent = CleanPercent(percent, "Evaluate");
+    SplinePose out;
+    if (points_.empty()) {
+        WarnEmpty();
+        out.position = FallbackPosition();
+        return out;
+    }
+    if (points_.size() == 1) {
+        out.position = points_[0].position;
+        return out;
+    }
+    int seg = 0;
+    double u = 0.0;
+    Locate(percent, seg, u);
+    out.position = SegmentPosition(seg, u);
+    out.forward = SegmentForward(seg, u);
     return out;
 }
 
@@ -285,7 +313,9 @@ double SplineComputer::Travel(double from, float distance, Direction direction) 
     }
     if (distance == 0.0f || length() <= 0.0) return from;
     const double signedDistance = direction == Direction::Forward ? distance : -static_cast<double>(distance);
-    return DistanceToPercent(std::clamp(PercentToDistance(from) + signedDistance, 0.0, length()));
+    // The table starts at exactly 0, so a trip from the start needs no lookup for where it starts.
+    const double start = from == 0.0 ? 0.0 : PercentToDistance(from);
+    return DistanceToPercent(std::clamp(start + signedDistance, 0.0, length()));
 }
 
 SplineSample SplineComputer::Project(const Vector3& point, double from, double to) const {

@@ -12,6 +12,7 @@
 // which matters for roads. The ends use mirrored phantom points, so the path leaves the first
 // point heading at the second one.
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -36,6 +37,12 @@ struct SplineSample {
     float size = 1.0f;
     Color color{1, 1, 1, 1};
     double percent = 0.0;
+};
+
+// Where the path is and where it heads at a percent: the part of a sample a mover needs.
+struct SplinePose {
+    Vector3 position{};
+    Vector3 forward = Vector3::forward();
 };
 
 enum class SplineType { CatmullRom, Linear };
@@ -69,6 +76,12 @@ public:
     // its object's position and a warning.
     SplineSample Evaluate(double percent) const;
     Vector3 EvaluatePosition(double percent) const;
+    // Evaluate's position and forward, without the rest of its frame.
+    SplinePose EvaluatePose(double percent) const;
+
+    // Changes whenever the path's shape or tables do, and is never the same for two splines
+    // (0 before the first points): a result worked out at one version holds while it stands.
+    std::uint64_t version() const { return version_; }
 
     // The nearest point of the path between from and to; a point off either end gets that end.
     SplineSample Project(const Vector3& point, double from = 0.0, double to = 1.0) const;
@@ -99,6 +112,8 @@ private:
     void Locate(double percent, int& segment, double& u) const;
     Vector3 SegmentPosition(int segment, double u) const;
     Vector3 SegmentTangent(int segment, double u) const;
+    // The unit tangent at u, borrowed from the nearest real segment where the tangent is zero.
+    Vector3 SegmentForward(int segment, double u) const;
     Vector3 FallbackPosition() const;
     void WarnEmpty() const;
 
@@ -107,6 +122,7 @@ private:
     std::vector<TableEntry> table_;  // segmentCount * samplesPerSegment + 1 entries, even in percent
     SplineType type_ = SplineType::CatmullRom;
     int samplesPerSegment_ = 16;
+    std::uint64_t version_ = 0;
     mutable bool warnedEmpty_ = false;
 };
 

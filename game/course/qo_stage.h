@@ -2,6 +2,7 @@
 // One segment of a course: a path, its meshes, an optional animated obstacle, AI decision
 // points and start-grid anchors. Placement chains it to the previous stage's exit; during a
 // race it turns a racer's speed into a distance, a displacement, a facing and a move type.
+#include <cstdint>
 #include <vector>
 
 #include "engine/core/Engine.h"
@@ -43,6 +44,17 @@ struct MovementData {
     engine::Vector3 MoveDistance{};
     engine::Vector3 MoveDirection{};
     MoveType moveType = MoveType::run;
+};
+
+// A racer's last point on a stage's path, kept so its next move starts there without evaluating
+// the path again. It holds while the path keeps the version it was read at.
+struct StagePathPoint {
+    std::uint64_t splineVersion = 0;  // 0: nothing kept
+    float distance = 0;
+    engine::SplinePose pose;
+    bool Holds(const engine::SplineComputer& spline, float at) const {
+        return splineVersion != 0 && splineVersion == spline.version() && distance == at;
+    }
 };
 
 struct TLX_CameraData {
@@ -124,5 +136,9 @@ public:
 
 private:
     int SegmentOfDistance(float distance) const;
+    // GetSplineResultForDistance's position, or its position and forward, taken from `kept`
+    // when that is the same point of the same path.
+    engine::Vector3 PositionAt(float distance, const StagePathPoint& kept) const;
+    engine::SplinePose PoseAt(float distance, const StagePathPoint& kept) const;
     void OnRoadPartFallen(TLX_FallingRoadScript* road, engine::GameObject* part, TLX_ActorControllerBase* racer);
 };

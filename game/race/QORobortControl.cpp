@@ -87,9 +87,17 @@ bool QORobortControl::WaitsForPress() const {
     const qo_Anim_Manager* anim = animController();
     const qo_Anim_M* current = anim ? anim->currentAnim.get() : nullptr;
     if (!current || !current->isReady) return false;
-    if (const auto* swing = dynamic_cast<const Anims::qo_Anim_Swing*>(current))
+    if (_pressScript.get() != current) {
+        _pressScript = current;
+        _pressKind = dynamic_cast<const Anims::qo_Anim_Swing*>(current) ? PressKind::swing
+                     : dynamic_cast<const qo_T_anim*>(current)           ? PressKind::trampoline
+                                                                         : PressKind::other;
+    }
+    if (_pressKind == PressKind::swing) {
+        const auto* swing = static_cast<const Anims::qo_Anim_Swing*>(current);
         return swing->swingState == Anims::SwingState::Waiting || swing->swingState == Anims::SwingState::OnSwing;
-    if (const auto* trampoline = dynamic_cast<const qo_T_anim*>(current)) return trampoline->playerState == PlayerState::waiting;
+    }
+    if (_pressKind == PressKind::trampoline) return static_cast<const qo_T_anim*>(current)->playerState == PlayerState::waiting;
     return false;
 }
 

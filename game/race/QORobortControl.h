@@ -12,6 +12,8 @@ class MeshRenderer;
 class Texture;
 }  // namespace engine
 
+class qo_Anim_M;
+
 namespace AI {
 
 class qo_D_Point;
@@ -63,6 +65,10 @@ private:
     bool WaitsForPress() const;
     void PressForMove(MoveType m);
     float _unguidedWait = 0;
+    // What the current move script is, found once per script rather than cast every frame.
+    enum class PressKind { other, swing, trampoline };
+    mutable engine::Ref<const qo_Anim_M> _pressScript;
+    mutable PressKind _pressKind = PressKind::other;
     // The renderers of each model that wear the racer's shirt material.
     std::vector<engine::MeshRenderer*> ShirtRenderers() const;
     engine::Routine WaitCurrent(engine::Ref<qo_D_Point> point);

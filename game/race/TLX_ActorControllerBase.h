@@ -45,6 +45,8 @@ public:
     engine::Ref<TLX_CharacterBase> SelectedCharacter;
     bool IsLevelCompleted = false;
     float CurrentDistanceInStage = 0;
+    // The stage's path at the racer's last move, for the stage to start its next move from.
+    StagePathPoint lastPathPoint;
     int CurrentStageIndex = 0;
     bool IsActive = false;
 

@@ -229,7 +229,13 @@ void GameSounds::FollowPlayer() {
 
     const qo_Anim_Manager* anim = player->animController();
     const MoveType move = anim ? anim->currentMoveType : MoveType::run;
-    const engine::Rigidbody* body = player->GetComponent<engine::Rigidbody>();
+    // The racer's body, kept while it is this racer's and not on its way out.
+    const engine::Rigidbody* body = playerBody_.get();
+    if (bodyOf_.get() != player || !body || body->destroyQueued()) {
+        bodyOf_ = player;
+        body = player->GetComponent<engine::Rigidbody>();
+        playerBody_ = body;
+    }
     // The swing and trampoline launch the root's body; the ramp flies the racer itself.
     const bool airborne = active && ((body && !body->isKinematic()) || move == MoveType::ramp);
     if (airborne && !launched_) Play("jump", 0.8f);

@@ -10,6 +10,11 @@
 #include "engine/audio/Audio.h"
 #include "engine/core/Engine.h"
 
+namespace engine {
+class Rigidbody;
+}
+class PlayerController;
+
 class GameSounds : public engine::Component {
 public:
     static constexpr std::array<const char*, 15> kNames = {
@@ -57,6 +62,8 @@ private:
     bool playerWasActive_ = false;
     bool playerWasFinished_ = false;
     bool launched_ = false;  // off the ground (swing, trampoline, ramp flight)
+    engine::Ref<PlayerController> bodyOf_;
+    engine::Ref<const engine::Rigidbody> playerBody_;
     int lastStage_ = -1;
     float lastDistance_ = 0;
     float stride_ = 0;

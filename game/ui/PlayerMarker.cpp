@@ -25,6 +25,17 @@ bool PlayerMarker::visible() const {
     return a && a->activeSelf();
 }
 
+engine::RectTransform* PlayerMarker::ArrowRect(engine::GameObject& a) {
+    // Kept while it is the arrow's and not on its way out; none found is searched again.
+    engine::RectTransform* rt = rect_.get();
+    if (rectOf_.get() != &a || !rt || rt->destroyQueued()) {
+        rectOf_ = &a;
+        rt = a.GetComponent<engine::RectTransform>();
+        rect_ = rt;
+    }
+    return rt;
+}
+
 void PlayerMarker::LateUpdate() {
     engine::GameObject* a = arrow.get();
     if (!a) return;
@@ -38,7 +49,7 @@ void PlayerMarker::LateUpdate() {
         show = vp.z > 0 && vp.x >= 0 && vp.x <= 1 && vp.y >= 0 && vp.y <= 1;
         if (show) {
             viewport_ = {vp.x, vp.y};
-            if (auto* rt = a->GetComponent<engine::RectTransform>()) {
+            if (auto* rt = ArrowRect(*a)) {
                 rt->anchorMin = rt->anchorMax = viewport_;
                 // A gentle bob on real time, so it reads as a marker and not scenery.
                 rt->anchoredPosition = {0, 8.0f * std::sin(engine::Time::unscaledTime() * 5.0f)};

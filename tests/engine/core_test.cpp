@@ -298,6 +298,44 @@ TEST_F(CoreTest, StepsFollowChangesMadeDuringThePass) {
     }
 }
 
+// The walk keeps its place when the list it walks outgrows its storage under it.
+TEST_F(CoreTest, AStepListThatGrowsDuringItsPassKeepsItsOrder) {
+    struct Counter : Component {
+        std::vector<int>* out = nullptr;
+        int id = 0;
+        std::function<void()> once;
+        // Started but switched off at once: never on the list until switched on again.
+        void Start() override {
+            if (id >= 2) SetEnabled(false);
+        }
+        void Update() override {
+            out->push_back(id);
+            if (once) std::exchange(once, nullptr)();
+        }
+    };
+    std::vector<int> out;
+    Scene local;
+    std::vector<Counter*> all;
+    for (int i = 0; i < 200; ++i) {
+        auto* c = local.CreateGameObject("c" + std::to_string(i))->AddComponent<Counter>();
+        c->out = &out;
+        c->id = i;
+        all.push_back(c);
+    }
+    local.Frame(0.1f);
+    EXPECT_EQ(out, (std::vector<int>{0, 1}));
+    // The second turns the rest on: the list goes from two to 200, every one behind the walk's
+    // place, so all run in this same pass, in order.
+    all[1]->once = [&] {
+        for (int i = 2; i < 200; ++i) all[static_cast<std::size_t>(i)]->SetEnabled(true);
+    };
+    out.clear();
+    local.Frame(0.1f);
+    std::vector<int> expected(200);
+    for (int i = 0; i < 200; ++i) expected[static_cast<std::size_t>(i)] = i;
+    EXPECT_EQ(out, expected);
+}
+
 TEST_F(CoreTest, EventsCallInOrderAndSurviveChangesDuringARaise) {
     Event<int> e;
     std::vector<std::string> calls;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -269,6 +271,53 @@ TEST_F(SplineTest, ChangesNotifyAndTheTableFollows) {
     s.SetPoint(7, SplinePoint{});
     EXPECT_EQ(rebuilds, 3);
     EXPECT_GT(log.lines, before);
+}
+
+TEST_F(SplineTest, PoseIsEvaluatesPositionAndForwardBitForBit) {
+    // Curves, a corner, coincident points (borrowed tangents), a single point and no point.
+    std::vector<SplineComputer*> splines = {
+        &Make(Arc()),
+        &Make(Points({{0, 0, 0}, {0, 0, 3}, {4, 0, 3}}), SplineType::Linear),
+        &Make(Points({{0, 0, 0}, {0, 0, 0}, {0, 0, 5}, {0, 0, 5}, {0, 0, 10}})),
+        &Make(Points({{0, 0, 0}, {0, 0, 0}, {0, 0, 5}, {0, 0, 5}, {0, 0, 10}}), SplineType::Linear),
+        &Make(Points({{1, 2, 3}})),
+        scene.CreateGameObject("empty")->AddComponent<SplineComputer>(),
+    };
+    splines.back()->transform().SetPosition({3, 4, 5});
+    for (std::size_t k = 0; k < splines.size(); ++k)
+        for (int i = 0; i <= 64; ++i) {
+            const double p = i / 64.0;
+            const SplineSample full = splines[k]->Evaluate(p);
+            const SplinePose pose = splines[k]->EvaluatePose(p);
+            EXPECT_EQ(pose.position, full.position) << "spline " << k << " at " << p;
+            EXPECT_EQ(pose.forward, full.forward) << "spline " << k << " at " << p;
+        }
+}
+
+TEST_F(SplineTest, AVersionNamesOneShapeOfOnePath) {
+    auto& a = Make(Points({{0, 0, 0}, {0, 0, 10}}));
+    auto& b = Make(Points({{0, 0, 0}, {0, 0, 10}}));
+    EXPECT_NE(a.version(), 0u);
+    EXPECT_NE(a.version(), b.version());  // the same points on two paths
+    std::uint64_t seen = a.version();
+    // Reading leaves it; every reshaping (points, kind, table) moves it on.
+    a.Evaluate(0.5);
+    a.Travel(0, 3.0f);
+    a.Project({1, 0, 4});
+    a.SetType(SplineType::CatmullRom);  // already that kind
+    EXPECT_EQ(a.version(), seen);
+    const std::vector<std::function<void()>> changes = {
+        [&] { a.SetPoints(Points({{0, 0, 0}, {0, 0, 10}})); },
+        [&] { a.SetPoint(1, SplinePoint{{0, 0, 12}}); },
+        [&] { a.SetType(SplineType::Linear); },
+        [&] { a.SetSamplesPerSegment(4); },
+    };
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        changes[i]();
+        EXPECT_NE(a.version(), seen) << "change " << i;
+        EXPECT_NE(a.version(), b.version()) << "change " << i;
+        seen = a.version();
+    }
 }
 
 TEST_F(SplineTest, SampleEvenlyStepsEqualArcLengths) {

@@ -151,6 +151,40 @@ TEST_F(CourseTest, MovementFollowsThePathAndReportsTheEnd) {
     EXPECT_EQ(racer->completions, 1);
 }
 
+// A move starts from the racer's last point on the path; that point must be the path's as it
+// is now, on the stage the racer is on now.
+TEST_F(CourseTest, AMoveStartsFromThePathAsItIsNow) {
+    qo_stage* stage = PlaceOne(1, {}, {0, 0, 1});
+    auto* racer = scene.CreateGameObject("racer")->AddComponent<FixtureRacer>();
+    racer->runReady = true;
+    scene.Frame(0.25f);  // 2 m/s for 0.25 s: 0.5 m a move
+    // The look ahead and the heading are the path's at the new distance, as a fresh reading gives.
+    auto expectFresh = [&](qo_stage* on, const MovementData& m, float ahead) {
+        EXPECT_EQ(m.MoveDirection, on->GetSplineResultForDistance(racer->CurrentDistanceInStage).forward);
+        EXPECT_EQ(racer->lastLook, on->GetSplineResultForDistance(ahead).position);
+    };
+    MovementData m = stage->EvaluateMovementVector(racer);
+    EXPECT_EQ(m.MoveDistance, Vector3(0, 0, 0.5f));
+    expectFresh(stage, m, 10);  // 40 moves ahead, clamped to the end
+
+    stage->SetSplineYPositionOffset(1);  // the road raised under the racer: no jump up
+    m = stage->EvaluateMovementVector(racer);
+    EXPECT_EQ(m.MoveDistance, Vector3(0, 0, 0.5f));
+    expectFresh(stage, m, 10);
+
+    racer->forward = 0;  // standing: every reading is the kept point
+    m = stage->EvaluateMovementVector(racer);
+    EXPECT_EQ(m.MoveDistance, Vector3::zero());
+    expectFresh(stage, m, 1);
+
+    // The same distance on another stage, 5 m to the side: its own path, not the last one.
+    qo_stage* next = PlaceOne(1, {5, 0, 0}, {0, 0, 1});
+    racer->forward = 1;
+    m = next->EvaluateMovementVector(racer);
+    EXPECT_EQ(m.MoveDistance, Vector3(0, 0, 0.5f));
+    expectFresh(next, m, 10);
+}
+
 TEST_F(CourseTest, SegmentsCarryTheirMoveTypeAndSpeed) {
     qo_stage* stage = PlaceOne(3, {}, {0, 0, 1});
     auto* racer = scene.CreateGameObject("racer")->AddComponent<FixtureRacer>();

@@ -4,6 +4,7 @@
 #include "engine/render/Camera.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Selectable.h"
+#include "engine/ui/Ui.h"
 #include "game/race/GamePlayManager.h"
 #include "game/race/PlayerController.h"
 #include "game/race/TLX_CharacterBase.h"
@@ -131,6 +132,16 @@ TEST_F(RaceLeaderBar, SitsInTheTopBandBetweenHeartsAndScoreAndTheArrowMarksThePl
     ASSERT_TRUE(marker->visible());
     EXPECT_NEAR(marker->viewportPosition().x, head.x, 0.02f);
     EXPECT_NEAR(marker->viewportPosition().y, head.y, 0.02f);
+    // Given a new arrow, the marker places that one from the next frame on, not the old one.
+    auto* watcher = game.scene().FindObjectOfType<PlayerMarker>(true);
+    engine::GameObject* old = watcher->arrow.get();
+    engine::RectTransform* fresh = engine::UiFactory::Object("PlayerMarker2", *old->transform().parent(), {56, 56});
+    watcher->arrow = fresh->gameObject();
+    const engine::Vector2 oldAnchor = old->GetComponent<engine::RectTransform>()->anchorMin;
+    game.Frames(2);
+    ASSERT_TRUE(watcher->visible());
+    EXPECT_EQ(fresh->anchorMin.get(), watcher->viewportPosition());
+    EXPECT_EQ(old->GetComponent<engine::RectTransform>()->anchorMin.get(), oldAnchor);
     game.ReleasePointer();
 }
 
