@@ -12,6 +12,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/UiParts.h"
 
 namespace engine {
 namespace {
@@ -33,7 +34,7 @@ struct Frame {
 };
 
 void ApplyGroup(const GameObject& go, Frame& f) {
-    if (const auto* g = go.GetComponent<CanvasGroup>(); g && g->enabled()) {
+    if (const auto* g = ui_parts::Group(go); g && g->enabled()) {
         f.alpha *= std::clamp(g->alpha.get(), 0.0f, 1.0f);
         f.interactable = f.interactable && g->interactable;
         f.blocks = f.blocks && g->blocksRaycasts;
@@ -50,7 +51,7 @@ float Canvas::ScaleFor(Vector2 reference, float match, int width, int height) {
     return std::exp2(Mathf::LerpUnclamped(lw, lh, Mathf::Clamp01(match)));
 }
 
-RectTransform* Canvas::rectTransform() const { return GetComponent<RectTransform>(); }
+RectTransform* Canvas::rectTransform() const { return ui_parts::Rect(*gameObject()); }
 
 void Canvas::Awake() {
     if (!GetComponent<RectTransform>()) gameObject()->AddComponent<RectTransform>();
@@ -75,7 +76,7 @@ void Canvas::CanvasesOf(const Scene& scene, std::vector<Canvas*>& out) {
         // An inner canvas is laid out and drawn with the outer one.
         bool nested = false;
         for (Transform* p = c->transform().parent(); p && !nested; p = p->parent())
-            nested = p->gameObject()->GetComponent<Canvas>() != nullptr;
+            nested = ui_parts::CanvasOf(*p->gameObject()) != nullptr;
         if (!nested) out.push_back(c);
     }
     // Insertion sort: stable, and unlike std::stable_sort it takes no buffer from the heap on
@@ -87,7 +88,7 @@ void Canvas::CanvasesOf(const Scene& scene, std::vector<Canvas*>& out) {
 void Canvas::LayoutNow(const Component& object) {
     Canvas* outer = nullptr;
     for (Transform* t = &object.transform(); t; t = t->parent())
-        if (auto* c = t->gameObject()->GetComponent<Canvas>()) outer = c;
+        if (auto* c = ui_parts::CanvasOf(*t->gameObject())) outer = c;
     if (outer) outer->Layout(Screen::width(), Screen::height());
 }
 
@@ -117,7 +118,7 @@ void Canvas::Layout(int width, int height) {
     root->scale_ = 1;
     root->pixelScale_ = root->screenFactor_ = scaleFactor_;
     root->canvas_ = this;
-    root->graphic_ = GetComponent<Graphic>();
+    root->graphic_ = ui_parts::Graphics(*gameObject());
     root->groupAlpha_ = f.alpha;
     root->groupInteractable_ = f.interactable;
     root->groupBlocks_ = f.blocks;
@@ -127,12 +128,12 @@ void Canvas::Layout(int width, int height) {
     struct Walk {
         Canvas& canvas;
         void Children(Transform& t, const Frame& f) {
-            if (auto* group = t.gameObject()->GetComponent<LayoutGroup>(); group && group->enabled())
+            if (auto* group = ui_parts::Layout(*t.gameObject()); group && group->enabled())
                 group->Arrange(f.size);
             for (Transform* child : t.children()) {
                 GameObject* go = child->gameObject();
                 if (!go->activeSelf()) continue;
-                RectTransform* rt = go->GetComponent<RectTransform>();
+                RectTransform* rt = ui_parts::Rect(*go);
                 if (!rt) {
                     Frame pass = f;
                     ApplyGroup(*go, pass);
@@ -159,7 +160,7 @@ void Canvas::Layout(int width, int height) {
                 rt->screenFactor_ = canvas.scaleFactor_;
                 rt->pixelScale_ = canvas.scaleFactor_ * std::fabs(scale.y);
                 rt->canvas_ = &canvas;
-                rt->graphic_ = go->GetComponent<Graphic>();
+                rt->graphic_ = ui_parts::Graphics(*go);
                 rt->groupAlpha_ = next.alpha;
                 rt->groupInteractable_ = next.interactable;
                 rt->groupBlocks_ = next.blocks;

@@ -17,7 +17,10 @@ class RectTransform;
 // groups multiply alpha and AND the switches.
 class CanvasGroup : public Component {
 public:
-    CanvasGroup() { moduleKind_ = kUiModuleKind; }
+    CanvasGroup() {
+        moduleKind_ = kUiModuleKind;
+        uiParts_ |= UiPartBit(UiPart::Group);
+    }
 
     LayoutField<float> alpha{this, 1.0f};
     LayoutField<bool> interactable{this, true};
@@ -28,7 +31,10 @@ class Canvas : public Component {
 public:
     static constexpr Vector2 kReferenceResolution{1080.0f, 1920.0f};
 
-    Canvas() { moduleKind_ = kUiModuleKind; }
+    Canvas() {
+        moduleKind_ = kUiModuleKind;
+        uiParts_ |= UiPartBit(UiPart::Canvas);
+    }
 
     // Ownerless: they change the list of canvases too, so every canvas hears of them.
     LayoutField<int> sortingOrder = 0;

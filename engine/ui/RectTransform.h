@@ -15,7 +15,10 @@ class Graphic;
 
 class RectTransform : public Component {
 public:
-    RectTransform() { moduleKind_ = kUiModuleKind; }
+    RectTransform() {
+        moduleKind_ = kUiModuleKind;
+        uiParts_ |= UiPartBit(UiPart::Rect);
+    }
 
     LayoutField<Vector2> anchorMin{this, {0.5f, 0.5f}};
     LayoutField<Vector2> anchorMax{this, {0.5f, 0.5f}};

@@ -308,3 +308,59 @@ TEST_F(UiLayoutDirtyTest, ChangesStayWithTheirCanvas) {
     EXPECT_EQ(card->canvasRect().height, 500);
     EXPECT_TRUE(std::find(popup->drawOrder().begin(), popup->drawOrder().end(), box) != popup->drawOrder().end());
 }
+
+// The layout reads each object's parts from a cache; after every kind of component change it
+// must hold what a component search finds, and the next layout must use it.
+TEST_F(UiLayoutDirtyTest, CachedUiPartsFollowComponentChanges) {
+    const auto agrees = [&](const GameObject& go) {
+        return go.uiPart(UiPart::Rect) == go.GetComponent<RectTransform>() &&
+               go.uiPart(UiPart::Group) == go.GetComponent<CanvasGroup>() &&
+               go.uiPart(UiPart::LayoutGroup) == go.GetComponent<LayoutGroup>() &&
+               go.uiPart(UiPart::Graphic) == go.GetComponent<Graphic>() &&
+               go.uiPart(UiPart::Canvas) == go.GetComponent<Canvas>() &&
+               go.uiPart(UiPart::LayoutElement) == go.GetComponent<LayoutElement>();
+    };
+    std::function<bool(const Transform&)> allAgree = [&](const Transform& t) {
+        if (!agrees(*t.gameObject())) return false;
+        return std::all_of(t.children().begin(), t.children().end(), [&](const Transform* c) { return allAgree(*c); });
+    };
+    GameObject* go = box->gameObject();
+    Image* back = nullptr;
+    Text* label = nullptr;
+    CanvasGroup* fade = nullptr;
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        std::function<void()> check;  // after the next layout
+    };
+    const Step steps[] = {
+        {"first graphic", [&] { back = go->AddComponent<Image>(); }, [&] { EXPECT_EQ(box->graphic(), back); }},
+        {"a second graphic stays behind the first", [&] { label = go->AddComponent<Text>(); },
+         [&] { EXPECT_EQ(box->graphic(), back); }},
+        {"the first queued for destruction: the second at once",
+         [&] { scene->Destroy(back); }, [&] { EXPECT_EQ(box->graphic(), label); }},
+        {"the queued one gone at the frame's end", [&] { scene->Frame(1.0f / 60.0f); },
+         [&] { EXPECT_EQ(box->graphic(), label); }},
+        {"group added", [&] { (fade = go->AddComponent<CanvasGroup>())->alpha = 0.5f; },
+         [&] { EXPECT_FLOAT_EQ(box->groupAlpha(), 0.5f); }},
+        {"group added and queued in one frame", [&] { scene->Destroy(go->AddComponent<CanvasGroup>()); },
+         [&] { EXPECT_FLOAT_EQ(box->groupAlpha(), 0.5f); }},
+        {"group destroyed", [&] { scene->Destroy(fade); scene->Frame(1.0f / 60.0f); },
+         [&] { EXPECT_FLOAT_EQ(box->groupAlpha(), 1.0f); }},
+        {"layout group added to the panel", [&] { panel->gameObject()->AddComponent<VerticalLayoutGroup>()->childControlWidth = true; },
+         [&] { EXPECT_EQ(box->canvasRect().width, 400); }},
+        {"rect destroyed: off the list", [&] { scene->Destroy(box); scene->Frame(1.0f / 60.0f); },
+         [&] { EXPECT_FALSE(Listed(box)); }},
+        {"a new rect on the same object", [&] { box = go->AddComponent<RectTransform>(); },
+         [&] { EXPECT_TRUE(Listed(box)); EXPECT_EQ(box->graphic(), label); }},
+    };
+    Settle();
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        s.change();
+        EXPECT_TRUE(allAgree(canvas->transform()));
+        Settle();
+        s.check();
+        EXPECT_TRUE(ListIsLive());
+    }
+}
