@@ -240,6 +240,13 @@ void Transform::TouchLayout() {
     }
 }
 
+const Transform* Transform::canvasRoot() const {
+    const Transform* root = nullptr;
+    for (const Transform* t = this; t; t = t->parent_)
+        if (t->canvasRoot_) root = t;
+    return root;
+}
+
 void Transform::TouchLayoutSubtree() {
     if (!uiNode_) return;
     if (canvasRoot_) {

@@ -104,6 +104,8 @@ public:
     // Of a canvas's transform: the changes other than subtree ones (order, activity,
     // components, parents...), after which only a full walk is sure.
     std::uint64_t structureStamp() const { return structureStamp_; }
+    // The outermost canvas's transform above this one (itself included), or null.
+    const Transform* canvasRoot() const;
     // Of a canvas's transform: the subtrees noted since the last take, each once, in the order
     // first noted; false when there were more than it keeps (lay everything out).
     static constexpr std::size_t kLayoutNotes = 64;
