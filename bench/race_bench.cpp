@@ -14,6 +14,7 @@
 #include "engine/app/Application.h"
 #include "engine/core/Engine.h"
 #include "engine/input/Input.h"
+#include "engine/ui/Canvas.h"
 #include "game/course/LevelManager.h"
 #include "game/progression/GameManager.h"
 #include "game/race/GamePlayManager.h"
@@ -229,5 +230,45 @@ void BM_ThreeRacerRaceFrameOnHazardStages(benchmark::State& state) {
     TimeRaceFrames(state, driver);
 }
 BENCHMARK(BM_ThreeRacerRaceFrameOnHazardStages)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+// The UI's share of the same race frames, counted: canvas layouts a frame (whole walks and
+// subtree-only ones) and the nodes they placed, over all of the scene's canvases.
+void BM_ThreeRacerRaceFrameUiLayouts(benchmark::State& state) {
+    RaceDriver driver;
+    std::vector<engine::Canvas*> canvases, before;
+    std::uint64_t layouts = 0, partial = 0, placed = 0;
+    auto count = [&](std::uint64_t sign) {
+        engine::Canvas::CanvasesOf(driver.app->scene(), canvases);
+        for (const engine::Canvas* c : canvases) {
+            layouts += sign * c->layoutCount();
+            partial += sign * c->partialLayoutCount();
+            placed += sign * c->nodesPlaced();
+        }
+    };
+    if (!driver.StartRace()) {
+        state.SkipWithError("the race never started");
+        return;
+    }
+    for (int i = 0; i < 60; ++i) driver.Step();  // up to speed
+    count(~std::uint64_t{0});  // minus the counts so far
+    before = canvases;
+    for (auto _ : state) {
+        if (!driver.Running()) {
+            state.SkipWithError("the race ended inside the counted frames");
+            return;
+        }
+        driver.Step();
+    }
+    count(1);
+    if (canvases != before) {
+        state.SkipWithError("the canvases changed inside the counted frames");
+        return;
+    }
+    const double frames = static_cast<double>(state.iterations());
+    state.counters["layouts_per_frame"] = static_cast<double>(layouts) / frames;
+    state.counters["subtree_layouts_per_frame"] = static_cast<double>(partial) / frames;
+    state.counters["nodes_placed_per_frame"] = static_cast<double>(placed) / frames;
+}
+BENCHMARK(BM_ThreeRacerRaceFrameUiLayouts)->Unit(benchmark::kMicrosecond)->Iterations(600)->Repetitions(1);
 
 }  // namespace

@@ -66,9 +66,12 @@ public:
     // Which engine module's component this is (0: none), set by that module's component base so
     // the module picks its own components off an object without a cast.
     unsigned char moduleKind() const { return moduleKind_; }
+    // UiPartBit of each UI part this component is (LayoutVersion.h), 0 for most.
+    unsigned char uiParts() const { return uiParts_; }
 
 protected:
     unsigned char moduleKind_ = 0;
+    unsigned char uiParts_ = 0;
 
 private:
     friend class GameObject;

@@ -16,9 +16,20 @@ void GameObject::Attach(std::unique_ptr<Component> component) {
     Component* raw = component.get();
     raw->gameObject_ = this;
     components_.push_back(std::move(component));
+    ComponentsChanged();
     if (raw->moduleKind() == kUiModuleKind) transform_.MarkUiNode();
     transform_.TouchLayout();
     scene_->Register(raw);
+}
+
+void GameObject::RefreshUiParts() const {
+    uiParts_.fill(nullptr);
+    for (const auto& c : components_) {
+        if (c->destroyQueued_ || !c->uiParts_) continue;
+        for (std::size_t i = 0; i < uiParts_.size(); ++i)
+            if (!uiParts_[i] && (c->uiParts_ & (1u << i))) uiParts_[i] = c.get();
+    }
+    uiPartsStale_ = false;
 }
 
 void GameObject::SetActive(bool active) {

@@ -1,11 +1,13 @@
 #pragma once
 // A named node of the scene: a transform, a tag, a layer and owned components.
+#include <array>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/LayoutVersion.h"
 #include "engine/core/Object.h"
 #include "engine/core/Transform.h"
 
@@ -85,6 +87,12 @@ public:
         return nullptr;
     }
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    // What GetComponent of that part's class returns (the first component not queued for
+    // destruction), kept from the last change of the component list.
+    Component* uiPart(engine::UiPart part) const {
+        if (uiPartsStale_) RefreshUiParts();
+        return uiParts_[static_cast<std::size_t>(part)];
+    }
 
     bool destroyQueued() const { return destroyQueued_; }
 
@@ -92,6 +100,9 @@ private:
     friend class Scene;
     friend class Transform;
     void Attach(std::unique_ptr<Component> component);
+    // A component was added, queued for destruction or removed.
+    void ComponentsChanged() { uiPartsStale_ = true; }
+    void RefreshUiParts() const;
     void RefreshActive(bool parentActive);
     template <class T>
     void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
@@ -111,6 +122,8 @@ private:
     bool activeInHierarchy_ = true;
     bool destroyQueued_ = false;
     std::size_t sceneIndex_ = 0;
+    mutable bool uiPartsStale_ = true;
+    mutable std::array<Component*, static_cast<std::size_t>(engine::UiPart::Count)> uiParts_{};
 };
 
 template <class T>

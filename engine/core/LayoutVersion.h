@@ -18,4 +18,10 @@ private:
 // Component::moduleKind of the UI components: their objects' transforms are UI nodes.
 inline constexpr unsigned char kUiModuleKind = 3;
 
+// The UI parts a layout reads off every node, one bit each in Component::uiParts, set by those
+// classes' constructors (and so by every class derived from them): an object keeps the first
+// live one of each at hand (GameObject::UiPart) instead of a cast search per node per layout.
+enum class UiPart : unsigned char { Rect, Group, LayoutGroup, Graphic, Canvas, LayoutElement, Count };
+inline constexpr unsigned char UiPartBit(UiPart p) { return static_cast<unsigned char>(1u << static_cast<unsigned>(p)); }
+
 }  // namespace engine

@@ -165,6 +165,7 @@ void Scene::Destroy(GameObject* object) {
 void Scene::Destroy(Component* component) {
     if (!component || component->destroyQueued_) return;
     component->destroyQueued_ = true;
+    if (component->gameObject_) component->gameObject_->ComponentsChanged();
     if (component->gameObject_) component->gameObject_->transform().TouchLayout();
     destroyComponents_.emplace_back(component);
 }
@@ -313,6 +314,7 @@ void Scene::ProcessDestroys() {
             auto& list = owner->components_;
             list.erase(std::remove_if(list.begin(), list.end(), [c](const auto& p) { return p.get() == c; }),
                        list.end());
+            owner->ComponentsChanged();
         }
         std::vector<Ref<GameObject>> objs;
         objs.swap(destroyObjects_);

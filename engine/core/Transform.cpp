@@ -61,7 +61,7 @@ void Transform::SetLocalRotation(const Quaternion& q) {
     MarkDirty();
 }
 void Transform::SetLocalScale(const Vector3& v) {
-    if (v.x != localScale_.x || v.y != localScale_.y || v.z != localScale_.z) TouchLayout();
+    if (v.x != localScale_.x || v.y != localScale_.y || v.z != localScale_.z) TouchLayoutSubtree();
     localScale_ = v;
     MarkDirty();
 }
@@ -212,6 +212,19 @@ void Transform::MarkUiNode() {
     for (Transform* child : children_) child->MarkUiNode();
 }
 
+namespace {
+// Generations of note lists, unique across canvases: a transform's mark names one list only.
+std::uint64_t nextNotesGeneration = 1;
+}  // namespace
+
+void Transform::MarkCanvasRoot() {
+    canvasRoot_ = true;
+    if (!notes_) {
+        notes_ = std::make_unique<LayoutNotes>();
+        notes_->generation = nextNotesGeneration++;
+    }
+}
+
 void Transform::TouchLayout() {
     if (!uiNode_) return;
     // A canvas's own object changing may change the list of canvases (activity, nesting).
@@ -219,10 +232,55 @@ void Transform::TouchLayout() {
     Transform* root = nullptr;
     for (Transform* t = this; t; t = t->parent_)
         if (t->canvasRoot_) root = t;
-    if (root)
+    if (root) {
         ++root->layoutStamp_;
-    else
+        ++root->structureStamp_;
+    } else {
         LayoutVersion::Bump();
+    }
+}
+
+const Transform* Transform::canvasRoot() const {
+    const Transform* root = nullptr;
+    for (const Transform* t = this; t; t = t->parent_)
+        if (t->canvasRoot_) root = t;
+    return root;
+}
+
+void Transform::TouchLayoutSubtree() {
+    if (!uiNode_) return;
+    if (canvasRoot_) {
+        TouchLayout();
+        return;
+    }
+    Transform* root = nullptr;
+    for (Transform* t = this; t; t = t->parent_)
+        if (t->canvasRoot_) root = t;
+    if (!root || !root->notes_) {
+        TouchLayout();
+        return;
+    }
+    ++root->layoutStamp_;
+    LayoutNotes& notes = *root->notes_;
+    if (layoutNoted_ == notes.generation) return;
+    layoutNoted_ = notes.generation;
+    if (notes.count < notes.at.size())
+        notes.at[notes.count++] = this;
+    else
+        notes.overflow = true;
+}
+
+bool Transform::TakeLayoutNotes(LayoutNoteList& out, std::size_t& count) {
+    count = 0;
+    if (!notes_) return false;
+    LayoutNotes& notes = *notes_;
+    const bool whole = !notes.overflow;
+    count = notes.count;
+    std::copy(notes.at.begin(), notes.at.begin() + static_cast<std::ptrdiff_t>(count), out.begin());
+    notes.count = 0;
+    notes.overflow = false;
+    notes.generation = nextNotesGeneration++;
+    return whole;
 }
 
 bool Transform::IsChildOf(const Transform* other) const {

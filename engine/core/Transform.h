@@ -1,6 +1,8 @@
 #pragma once
 // Position, rotation and scale in a parent chain; world values are cached until a change.
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -92,9 +94,23 @@ public:
     bool uiNode() const { return uiNode_; }
     void MarkUiNode();
     void TouchLayout();
+    // A change that moves only this transform's subtree (a layout field of one of its
+    // components, its local scale): the canvas notes this transform, so its next layout may
+    // redo just the subtrees noted when nothing else changed.
+    void TouchLayoutSubtree();
     // A canvas's transform: counts the changes below it.
-    void MarkCanvasRoot() { canvasRoot_ = true; }
+    void MarkCanvasRoot();
     std::uint64_t layoutStamp() const { return layoutStamp_; }
+    // Of a canvas's transform: the changes other than subtree ones (order, activity,
+    // components, parents...), after which only a full walk is sure.
+    std::uint64_t structureStamp() const { return structureStamp_; }
+    // The outermost canvas's transform above this one (itself included), or null.
+    const Transform* canvasRoot() const;
+    // Of a canvas's transform: the subtrees noted since the last take, each once, in the order
+    // first noted; false when there were more than it keeps (lay everything out).
+    static constexpr std::size_t kLayoutNotes = 64;
+    using LayoutNoteList = std::array<Transform*, kLayoutNotes>;
+    bool TakeLayoutNotes(LayoutNoteList& out, std::size_t& count);
 
 private:
     friend class GameObject;
@@ -117,6 +133,15 @@ private:
     bool uiNode_ = false;
     bool canvasRoot_ = false;
     std::uint64_t layoutStamp_ = 0;
+    std::uint64_t structureStamp_ = 0;
+    std::uint64_t layoutNoted_ = 0;  // the notes generation of the list it is on
+    struct LayoutNotes {
+        LayoutNoteList at{};
+        std::size_t count = 0;
+        bool overflow = false;
+        std::uint64_t generation = 0;
+    };
+    std::unique_ptr<LayoutNotes> notes_;  // canvas roots only
     mutable Matrix4x4 localToWorld_ = Matrix4x4::identity();
     mutable Matrix4x4 worldToLocal_ = Matrix4x4::identity();
     mutable Quaternion worldRotation_ = Quaternion::identity();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/Transform.h"
 #include "engine/math/Vector.h"
 #include "engine/ui/LayoutField.h"
 
@@ -17,7 +18,10 @@ class RectTransform;
 // groups multiply alpha and AND the switches.
 class CanvasGroup : public Component {
 public:
-    CanvasGroup() { moduleKind_ = kUiModuleKind; }
+    CanvasGroup() {
+        moduleKind_ = kUiModuleKind;
+        uiParts_ |= UiPartBit(UiPart::Group);
+    }
 
     LayoutField<float> alpha{this, 1.0f};
     LayoutField<bool> interactable{this, true};
@@ -28,7 +32,10 @@ class Canvas : public Component {
 public:
     static constexpr Vector2 kReferenceResolution{1080.0f, 1920.0f};
 
-    Canvas() { moduleKind_ = kUiModuleKind; }
+    Canvas() {
+        moduleKind_ = kUiModuleKind;
+        uiParts_ |= UiPartBit(UiPart::Canvas);
+    }
 
     // Ownerless: they change the list of canvases too, so every canvas hears of them.
     LayoutField<int> sortingOrder = 0;
@@ -45,8 +52,12 @@ public:
     void Layout(int width, int height);
     // The next Layout runs whatever the version says.
     void SetLayoutDirty() { laidOutVersion_ = 0; }
-    // How many times the tree was walked (the layouts that were not skipped).
+    // How many times the tree was walked (the layouts that were not skipped), and how many of
+    // those redid only the subtrees that changed.
     std::uint64_t layoutCount() const { return layoutCount_; }
+    std::uint64_t partialLayoutCount() const { return partialCount_; }
+    // Nodes placed by all layouts so far (a full walk places every listed node).
+    std::uint64_t nodesPlaced() const { return nodesPlaced_; }
     // Lays out, at the current screen size, the outermost canvas above `object` (headless
     // frames skip the layout while the pointer is idle, so rects can be stale).
     static void LayoutNow(const Component& object);
@@ -67,7 +78,16 @@ public:
     void OnDestroy() override;
 
 private:
+    struct Walk;
+    void LayoutAll();
+    // Redoes the noted subtrees; false when one of them needs the full walk.
+    bool LayoutNoted(const Transform::LayoutNoteList& notes, std::size_t count);
     std::vector<RectTransform*> nodes_;
+    std::uint64_t laidOutStructure_ = ~std::uint64_t{0};
+    std::uint64_t walk_ = 0;
+    std::uint64_t partialCount_ = 0;
+    std::uint64_t nodesPlaced_ = 0;
+    Transform::LayoutNoteList notes_{};
     float scaleFactor_ = 1;
     Vector2 size_ = kReferenceResolution;
     int screenW_ = 0, screenH_ = 0;

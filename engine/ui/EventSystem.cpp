@@ -10,6 +10,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiAtlas.h"
+#include "engine/ui/UiParts.h"
 
 namespace engine {
 namespace {
@@ -100,7 +101,7 @@ PointerHandler* EventSystem::HandlerFor(GameObject* hit) {
             if (c->enabled() && !go->destroyQueued())
                 if (auto* h = dynamic_cast<PointerHandler*>(c.get())) return h;
         // The canvas ends the search: nothing above it belongs to this UI.
-        if (go->GetComponent<Canvas>()) break;
+        if (ui_parts::CanvasOf(*go)) break;
         Transform* parent = go->transform().parent();
         go = parent ? parent->gameObject() : nullptr;
     }

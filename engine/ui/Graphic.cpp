@@ -3,6 +3,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/LayoutVersion.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/UiParts.h"
 
 namespace engine {
 
@@ -35,9 +36,12 @@ void UiMesh::Finish() {
     batches_.resize(used_);
 }
 
-Graphic::Graphic() { moduleKind_ = kUiModuleKind; }
+Graphic::Graphic() {
+    moduleKind_ = kUiModuleKind;
+    uiParts_ |= UiPartBit(UiPart::Graphic);
+}
 
-RectTransform* Graphic::rectTransform() const { return GetComponent<RectTransform>(); }
+RectTransform* Graphic::rectTransform() const { return ui_parts::Rect(*gameObject()); }
 
 Color Graphic::FinalColor() const {
     Color c = color * tint;

@@ -4,15 +4,16 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/UiParts.h"
 
 namespace engine {
 namespace {
 
 bool InLayout(const GameObject& go, RectTransform*& rt) {
     if (!go.activeSelf()) return false;
-    rt = go.GetComponent<RectTransform>();
+    rt = ui_parts::Rect(go);
     if (!rt) return false;
-    const auto* le = go.GetComponent<LayoutElement>();
+    const auto* le = ui_parts::Element(go);
     return !(le && le->enabled() && le->ignoreLayout);
 }
 
@@ -24,11 +25,11 @@ namespace LayoutUtility {
 
 float PreferredSize(const RectTransform& rt, int axis) {
     const GameObject& go = *rt.gameObject();
-    if (const auto* le = go.GetComponent<LayoutElement>(); le && le->enabled()) {
+    if (const auto* le = ui_parts::Element(go); le && le->enabled()) {
         const float v = axis == 0 ? le->preferredWidth : le->preferredHeight;
         if (v >= 0) return v;
     }
-    if (const auto* g = go.GetComponent<LayoutGroup>(); g && g->enabled()) return g->PreferredSize(axis);
+    if (const auto* g = ui_parts::Layout(go); g && g->enabled()) return g->PreferredSize(axis);
     if (const auto* t = go.GetComponent<Text>(); t && t->enabled()) return axis == 0 ? t->preferredWidth() : t->preferredHeight();
     // A stretched axis has no size of its own beyond the last layout's.
     if (Axis(rt.anchorMin, axis) == Axis(rt.anchorMax, axis)) return std::max(0.0f, Axis(rt.sizeDelta, axis));
@@ -36,7 +37,7 @@ float PreferredSize(const RectTransform& rt, int axis) {
 }
 
 float FlexibleSize(const RectTransform& rt, int axis) {
-    if (const auto* le = rt.gameObject()->GetComponent<LayoutElement>(); le && le->enabled())
+    if (const auto* le = ui_parts::Element(*rt.gameObject()); le && le->enabled())
         return std::max(0.0f, axis == 0 ? le->flexibleWidth.get() : le->flexibleHeight.get());
     return 0;
 }

@@ -12,7 +12,10 @@ class RectTransform;
 // What a child asks of the layout around it; negative means "not set".
 class LayoutElement : public Component {
 public:
-    LayoutElement() { moduleKind_ = kUiModuleKind; }
+    LayoutElement() {
+        moduleKind_ = kUiModuleKind;
+        uiParts_ |= UiPartBit(UiPart::LayoutElement);
+    }
 
     LayoutField<float> preferredWidth{this, -1.0f};
     LayoutField<float> preferredHeight{this, -1.0f};
@@ -41,7 +44,10 @@ public:
     float PreferredSize(int axis) const;
 
 protected:
-    explicit LayoutGroup(bool vertical) : vertical_(vertical) { moduleKind_ = kUiModuleKind; }
+    explicit LayoutGroup(bool vertical) : vertical_(vertical) {
+        moduleKind_ = kUiModuleKind;
+        uiParts_ |= UiPartBit(UiPart::LayoutGroup);
+    }
 
 private:
     bool vertical_;

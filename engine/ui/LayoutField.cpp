@@ -9,7 +9,7 @@ void Changed(const Component* owner) {
         LayoutVersion::Bump();
         return;
     }
-    if (GameObject* go = owner->gameObject()) go->transform().TouchLayout();
+    if (GameObject* go = owner->gameObject()) go->transform().TouchLayoutSubtree();
 }
 
 }  // namespace engine::layout_detail

@@ -3,6 +3,8 @@
 // pivot, a position relative to the anchors and a size beyond them. All in canvas reference
 // units (1080 x 1920 portrait); the canvas turns them into pixels. The Transform's local scale
 // scales the rectangle about its pivot; rotation is not used by the UI.
+#include <cstdint>
+
 #include "engine/core/Component.h"
 #include "engine/math/Rect.h"
 #include "engine/math/Vector.h"
@@ -15,7 +17,10 @@ class Graphic;
 
 class RectTransform : public Component {
 public:
-    RectTransform() { moduleKind_ = kUiModuleKind; }
+    RectTransform() {
+        moduleKind_ = kUiModuleKind;
+        uiParts_ |= UiPartBit(UiPart::Rect);
+    }
 
     LayoutField<Vector2> anchorMin{this, {0.5f, 0.5f}};
     LayoutField<Vector2> anchorMax{this, {0.5f, 0.5f}};
@@ -50,6 +55,17 @@ public:
 
 private:
     friend class Canvas;
+    // What the parent handed down at the last layout, so this subtree can be laid out alone.
+    struct ParentFrame {
+        Vector2 origin;  // the parent's bottom left in canvas units
+        Vector2 size;    // the parent's unscaled size
+        Vector2 scale;   // the parent's scale to the canvas
+        float alpha = 1;
+        bool interactable = true;
+        bool blocks = true;
+    };
+    ParentFrame parentFrame_;
+    std::uint64_t walk_ = 0;  // the canvas walk that last listed it
     Vector2 size_{100.0f, 100.0f};
     Rect canvasRect_;
     float scale_ = 1;        // product of Transform scales to the canvas

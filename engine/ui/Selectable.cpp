@@ -11,25 +11,13 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/UiParts.h"
 
 namespace engine {
 
 // ---- Selectable --------------------------------------------------------------------------
 
-void Selectable::FindOwnParts() const {
-    const std::size_t count = gameObject()->components().size();
-    if (count == partsSeen_ && (!hadRect_ || rect_.get()) && (!hadOwn_ || own_.get())) return;
-    partsSeen_ = count;
-    rect_ = GetComponent<RectTransform>();
-    own_ = GetComponent<Graphic>();
-    hadRect_ = rect_.get() != nullptr;
-    hadOwn_ = own_.get() != nullptr;
-}
-
-RectTransform* Selectable::ownRect() const {
-    FindOwnParts();
-    return rect_.get();
-}
+RectTransform* Selectable::ownRect() const { return ui_parts::Rect(*gameObject()); }
 
 bool Selectable::InteractableWith(const RectTransform* rt) const {
     return interactable && (!rt || rt->groupInteractable());
@@ -57,8 +45,7 @@ SelectionState Selectable::StateWith(const RectTransform* rt) const {
 }
 
 void Selectable::ApplyLooks(float blend) {
-    FindOwnParts();
-    RectTransform* rt = rect_.get();
+    RectTransform* rt = ownRect();
     const SelectionState state = StateWith(rt);
     Color target = colors.normal;
     float scale = 1.0f;
@@ -71,12 +58,17 @@ void Selectable::ApplyLooks(float blend) {
         case SelectionState::Disabled: target = colors.disabled; break;
         case SelectionState::Normal: break;
     }
-    shownTint_ = Color::LerpUnclamped(shownTint_, target, blend);
-    shownScale_ = Mathf::LerpUnclamped(shownScale_, scale, blend);
+    // Settled on the state's looks: a blend towards them changes nothing.
+    // (Exact: Color's == is approximate.)
+    if (shownTint_.r != target.r || shownTint_.g != target.g || shownTint_.b != target.b || shownTint_.a != target.a ||
+        shownScale_ != scale) {
+        shownTint_ = Color::LerpUnclamped(shownTint_, target, blend);
+        shownScale_ = Mathf::LerpUnclamped(shownScale_, scale, blend);
+    }
     const float grey = state == SelectionState::Disabled ? 0.9f : 0.0f;
     Graphic* g = targetGraphic.get();
     // The widget's own backing (a button's lip) greys out with it.
-    Graphic* own = own_.get();
+    Graphic* own = ui_parts::Graphics(*gameObject());
     if (!own || own == g || !(own->color.a > 0)) own = nullptr;
     // Only this button writes these, so the same values to the same places change nothing.
     const auto same = [](float a, float b) { return a == b; };
@@ -171,7 +163,7 @@ void Slider::Refresh() {
 
 void Slider::FromPointer(const PointerEventData& e) {
     if (!IsInteractable()) return;
-    const RectTransform* rt = GetComponent<RectTransform>();
+    const RectTransform* rt = ui_parts::Rect(*gameObject());
     if (!rt) return;
     const Rect r = rt->screenRect();
     if (r.width <= 0) return;

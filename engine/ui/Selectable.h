@@ -53,18 +53,12 @@ protected:
 
 private:
     void ApplyLooks(float blend);
-    // The object's own rect and graphic, looked up again only when its components change.
-    void FindOwnParts() const;
     RectTransform* ownRect() const;
     bool InteractableWith(const RectTransform* rt) const;
     SelectionState StateWith(const RectTransform* rt) const;
     int preview_ = -1;
     Color shownTint_ = Color::white();
     float shownScale_ = 1.0f;
-    mutable Ref<RectTransform> rect_;
-    mutable Ref<Graphic> own_;
-    mutable std::size_t partsSeen_ = static_cast<std::size_t>(-1);  // component count at the lookup
-    mutable bool hadRect_ = false, hadOwn_ = false;
     // What the last ApplyLooks wrote and where: a settled button writes nothing.
     struct Written {
         // Instance ids (0: none), so a new part at a freed one's address is not taken for it.

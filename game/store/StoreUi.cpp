@@ -11,6 +11,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/Ui.h"
+#include "engine/ui/UiParts.h"
 #include "engine/anim/ProceduralClips.h"
 #include "game/progression/GameManager.h"
 #include "game/race/TLX_ActorControllerBase.h"
@@ -362,10 +363,18 @@ class StoreGrid : public engine::Component {
 public:
     float height = 0;  // the grid's own height: rows run down from its top
     void LateUpdate() override {
+        // The cells move only when the children or their order change, which changes the
+        // structure of the canvas the grid is on; nothing else writes the cells' places.
+        const engine::Transform* root = transform().canvasRoot();
+        const std::uint64_t stamp = root ? root->structureStamp() : 0;
         const int count = transform().childCount();
+        if (root && stamp == placedStamp_ && height == placedHeight_ && count == placedCount_) return;
+        placedStamp_ = stamp;
+        placedHeight_ = height;
+        placedCount_ = count;
         const float top = height * 0.5f;
         for (int i = 0; i < count; ++i) {
-            auto* rt = transform().GetChild(i)->gameObject()->GetComponent<RectTransform>();
+            auto* rt = engine::ui_parts::Rect(*transform().GetChild(i)->gameObject());
             if (!rt) continue;
             const int col = i % kColumns, row = i / kColumns;
             const Vector2 at{(static_cast<float>(col) - (kColumns - 1) * 0.5f) * (kCell + kCellGap),
@@ -373,6 +382,11 @@ public:
             if (rt->anchoredPosition.x != at.x || rt->anchoredPosition.y != at.y) rt->anchoredPosition = at;
         }
     }
+
+private:
+    std::uint64_t placedStamp_ = ~std::uint64_t{0};
+    float placedHeight_ = -1;
+    int placedCount_ = -1;
 };
 
 // ---- the spinner ------------------------------------------------------------------------------

@@ -308,3 +308,148 @@ TEST_F(UiLayoutDirtyTest, ChangesStayWithTheirCanvas) {
     EXPECT_EQ(card->canvasRect().height, 500);
     EXPECT_TRUE(std::find(popup->drawOrder().begin(), popup->drawOrder().end(), box) != popup->drawOrder().end());
 }
+
+// The layout reads each object's parts from a cache; after every kind of component change it
+// must hold what a component search finds, and the next layout must use it.
+TEST_F(UiLayoutDirtyTest, CachedUiPartsFollowComponentChanges) {
+    const auto agrees = [&](const GameObject& go) {
+        return go.uiPart(UiPart::Rect) == go.GetComponent<RectTransform>() &&
+               go.uiPart(UiPart::Group) == go.GetComponent<CanvasGroup>() &&
+               go.uiPart(UiPart::LayoutGroup) == go.GetComponent<LayoutGroup>() &&
+               go.uiPart(UiPart::Graphic) == go.GetComponent<Graphic>() &&
+               go.uiPart(UiPart::Canvas) == go.GetComponent<Canvas>() &&
+               go.uiPart(UiPart::LayoutElement) == go.GetComponent<LayoutElement>();
+    };
+    std::function<bool(const Transform&)> allAgree = [&](const Transform& t) {
+        if (!agrees(*t.gameObject())) return false;
+        return std::all_of(t.children().begin(), t.children().end(), [&](const Transform* c) { return allAgree(*c); });
+    };
+    GameObject* go = box->gameObject();
+    Image* back = nullptr;
+    Text* label = nullptr;
+    CanvasGroup* fade = nullptr;
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        std::function<void()> check;  // after the next layout
+    };
+    const Step steps[] = {
+        {"first graphic", [&] { back = go->AddComponent<Image>(); }, [&] { EXPECT_EQ(box->graphic(), back); }},
+        {"a second graphic stays behind the first", [&] { label = go->AddComponent<Text>(); },
+         [&] { EXPECT_EQ(box->graphic(), back); }},
+        {"the first queued for destruction: the second at once",
+         [&] { scene->Destroy(back); }, [&] { EXPECT_EQ(box->graphic(), label); }},
+        {"the queued one gone at the frame's end", [&] { scene->Frame(1.0f / 60.0f); },
+         [&] { EXPECT_EQ(box->graphic(), label); }},
+        {"group added", [&] { (fade = go->AddComponent<CanvasGroup>())->alpha = 0.5f; },
+         [&] { EXPECT_FLOAT_EQ(box->groupAlpha(), 0.5f); }},
+        {"group added and queued in one frame", [&] { scene->Destroy(go->AddComponent<CanvasGroup>()); },
+         [&] { EXPECT_FLOAT_EQ(box->groupAlpha(), 0.5f); }},
+        {"group destroyed", [&] { scene->Destroy(fade); scene->Frame(1.0f / 60.0f); },
+         [&] { EXPECT_FLOAT_EQ(box->groupAlpha(), 1.0f); }},
+        {"layout group added to the panel", [&] { panel->gameObject()->AddComponent<VerticalLayoutGroup>()->childControlWidth = true; },
+         [&] { EXPECT_EQ(box->canvasRect().width, 400); }},
+        {"rect destroyed: off the list", [&] { scene->Destroy(box); scene->Frame(1.0f / 60.0f); },
+         [&] { EXPECT_FALSE(Listed(box)); }},
+        {"a new rect on the same object", [&] { box = go->AddComponent<RectTransform>(); },
+         [&] { EXPECT_TRUE(Listed(box)); EXPECT_EQ(box->graphic(), label); }},
+    };
+    Settle();
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        s.change();
+        EXPECT_TRUE(allAgree(canvas->transform()));
+        Settle();
+        s.check();
+        EXPECT_TRUE(ListIsLive());
+    }
+}
+
+// Changes that only move a subtree redo just that subtree; the result must be what a full
+// walk gives, node for node, and the list must keep the full walk's order.
+TEST_F(UiLayoutDirtyTest, ASubtreeLayoutEqualsAFullOne) {
+    struct Node {
+        const RectTransform* rt;
+        Rect canvasRect, rect;
+        float pixelScale, alpha;
+        bool interactable, blocks;
+        const Graphic* graphic;
+        bool operator==(const Node&) const = default;
+    };
+    const auto snapshot = [&] {
+        std::vector<Node> out;
+        for (const RectTransform* rt : canvas->drawOrder())
+            out.push_back({rt, rt->canvasRect(), rt->rect(), rt->pixelScale(), rt->groupAlpha(), rt->groupInteractable(),
+                           rt->groupBlocksRaycasts(), rt->graphic()});
+        return out;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Fixture&)> change;
+        bool partial;  // whether the change may be laid out without the full walk
+    };
+    const Case cases[] = {
+        {"position", [](Fixture& t) { t.box->anchoredPosition = {30, 40}; }, true},
+        {"parent size moves the child", [](Fixture& t) { t.panel->sizeDelta = {600, 500}; }, true},
+        {"parent anchors", [](Fixture& t) { t.panel->anchorMin = {0.1f, 0.2f}; }, true},
+        {"local scale", [](Fixture& t) { t.panel->transform().SetLocalScale({1.5f, 0.5f, 1}); }, true},
+        {"visual scale of a laid-out child", [](Fixture& t) { t.first->visualScale = 0.5f; }, true},
+        {"group alpha and switches", [](Fixture& t) {
+             t.otherGroup->alpha = 0.2f;
+             t.otherGroup->interactable = false;
+         }, true},
+        {"layout element read by its group", [](Fixture& t) { t.element->preferredWidth = 400; }, true},
+        {"a laid-out child's size", [](Fixture& t) { t.second->sizeDelta = {90, 300}; }, true},
+        {"group spacing", [](Fixture& t) { t.group->spacing = 33; }, true},
+        {"a child and its parent", [](Fixture& t) {
+             t.box->anchoredPosition.x = 7;
+             t.panel->anchoredPosition.y = -200;
+         }, true},
+        {"the parent and then its child", [](Fixture& t) {
+             t.panel->sizeDelta.x = 900;
+             t.box->anchorMax = {1, 1};
+         }, true},
+        {"under an inactive object", [](Fixture& t) {
+             t.panel->gameObject()->SetActive(false);
+             t.Settle();
+             t.box->sizeDelta = {10, 10};
+         }, true},
+        {"the canvas's own rect", [](Fixture& t) { t.canvas->rectTransform()->sizeDelta = {5, 5}; }, false},
+        {"the canvas's match", [](Fixture& t) { t.canvas->matchWidthOrHeight = 1.0f; }, false},
+        {"a field and an activity", [](Fixture& t) {
+             t.box->anchoredPosition.x = 70;
+             t.other->gameObject()->SetActive(false);
+         }, false},
+        {"more subtrees than are noted", [](Fixture& t) {
+             std::vector<RectTransform*> many;
+             for (int i = 0; i < 80; ++i) many.push_back(UiFactory::Object("N" + std::to_string(i), t.panel->transform(), {10, 10}));
+             t.Settle();
+             for (int i = 0; i < 80; ++i) many[static_cast<std::size_t>(i)]->anchoredPosition.x = static_cast<float>(i);
+         }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        Settle();
+        c.change(*this);
+        const std::uint64_t partial = canvas->partialLayoutCount(), laid = canvas->layoutCount();
+        canvas->Layout(1080, 1920);
+        ASSERT_EQ(canvas->layoutCount(), laid + 1);
+        EXPECT_EQ(canvas->partialLayoutCount() - partial, c.partial ? 1u : 0u);
+        Settle();
+        const std::vector<Node> mine = snapshot();
+        canvas->SetLayoutDirty();
+        Settle();
+        EXPECT_TRUE(mine == snapshot());
+        EXPECT_TRUE(ListIsLive());
+    }
+    // A partial layout places only the subtree: the box alone, not the whole canvas.
+    TearDown();
+    SetUp();
+    Settle();
+    const std::uint64_t placed = canvas->nodesPlaced();
+    box->anchoredPosition.x = 1;
+    canvas->Layout(1080, 1920);
+    EXPECT_EQ(canvas->nodesPlaced() - placed, 1u);
+}

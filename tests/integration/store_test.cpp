@@ -338,3 +338,25 @@ TEST_F(Store, TheFinishScreensFreeSkinJoinsTheOwnedShirtsWornOrNot) {
 }
 
 }  // namespace
+
+// The grid places cells by their order only when the order changes; a cell moved in the order
+// takes its new slot at the next frame, and the slots stay where they were.
+TEST_F(Store, TheGridPlacesCellsByTheirOrderAfterAReorder) {
+    Start();
+    TapNamed("OpenStoreButton");
+    game.Frames(2);
+    engine::Transform& grid = store().typeDatas[0].itemContainer->transform();
+    ASSERT_GE(grid.childCount(), 4);
+    const auto slots = [&] {
+        std::vector<engine::Vector2> out;
+        for (engine::Transform* cell : grid.children())
+            out.push_back(cell->gameObject()->GetComponent<engine::RectTransform>()->anchoredPosition);
+        return out;
+    };
+    const std::vector<engine::Vector2> before = slots();
+    EXPECT_NE(before[0].x, before[1].x);
+    grid.GetChild(grid.childCount() - 1)->SetAsFirstSibling();
+    grid.GetChild(2)->SetSiblingIndex(0);
+    game.Frames(1);
+    EXPECT_EQ(slots(), before);
+}
