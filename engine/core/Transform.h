@@ -117,9 +117,10 @@ private:
     bool uiNode_ = false;
     bool canvasRoot_ = false;
     std::uint64_t layoutStamp_ = 0;
+    // What a refresh writes, side by side; the inverse is only built on demand.
     mutable Matrix4x4 localToWorld_ = Matrix4x4::identity();
-    mutable Matrix4x4 worldToLocal_ = Matrix4x4::identity();
     mutable Quaternion worldRotation_ = Quaternion::identity();
+    mutable Matrix4x4 worldToLocal_ = Matrix4x4::identity();
 };
 
 }  // namespace engine

@@ -321,6 +321,7 @@ void World::AddBody(Rigidbody& rb) {
     BodyState& s = *rb.state_;
     s.index = static_cast<int>(bodies.size());
     bodies.push_back(&rb);
+    bodyStates.push_back(&s);
     s.compoundDirty = true;
     s.hasStepPose = false;
     topologyDirty = true;
@@ -385,6 +386,7 @@ void World::RemoveBody(Rigidbody& rb, bool keep) {
         bodies.erase(bodies.begin() + s.index);
         for (std::size_t i = static_cast<std::size_t>(s.index); i < bodies.size(); ++i)
             bodies[i]->state_->index = static_cast<int>(i);
+        ListBodyStates();
     }
     s.index = -1;
     topologyDirty = true;
@@ -416,6 +418,7 @@ void World::ResolveTopology() {
         bodies[j] = moving;
     }
     for (std::size_t i = 0; i < bodies.size(); ++i) bodies[i]->state_->index = static_cast<int>(i);
+    ListBodyStates();
 
     for (Collider* c : colliders) {
         ColliderState& s = *c->state_;
@@ -427,6 +430,11 @@ void World::ResolveTopology() {
     }
     for (Rigidbody* rb : bodies)
         if (rb->state_->compoundDirty || !rb->state_->body) RebuildBody(*rb);
+}
+
+void World::ListBodyStates() {
+    bodyStates.clear();  // keeps its capacity: as many as bodies
+    for (Rigidbody* rb : bodies) bodyStates.push_back(rb->state_.get());
 }
 
 void World::Unplace(Collider& c) {
@@ -981,8 +989,8 @@ void World::SyncCollider(Collider& c, bool stepping) {
 void World::PreTick(btDynamicsWorld* w, float step) { static_cast<World*>(w->getWorldUserInfo())->SnapshotVelocities(step); }
 
 void World::SnapshotVelocities(float step) {
-    for (Rigidbody* rb : bodies) {
-        BodyState& s = *rb->state_;
+    for (BodyState* state : bodyStates) {
+        BodyState& s = *state;
         if (!s.body) continue;
         s.tag.linear = FromBt(s.body->getLinearVelocity());
         s.tag.angular = FromBt(s.body->getAngularVelocity());
@@ -1020,8 +1028,8 @@ void World::Step(float step) {
 }
 
 void World::WriteBack() {
-    for (Rigidbody* rb : bodies) {
-        BodyState& s = *rb->state_;
+    for (std::size_t i = 0; i < bodyStates.size(); ++i) {
+        BodyState& s = *bodyStates[i];
         if (!s.body || s.isKinematic) continue;
         const btTransform& w = s.body->getWorldTransform();
         // Unmoved bodies (asleep, frozen) are left alone so their local pose never drifts.
@@ -1033,8 +1041,9 @@ void World::WriteBack() {
         KeptPose(s, lastP, lastQ);
         KeepPose(s, w);
         if (Exactly(p, lastP) && Exactly(q, lastQ)) continue;
-        rb->transform().SetPositionAndRotation(p, q);
-        s.lastMatrix = rb->transform().localToWorldMatrix();
+        Transform& t = bodies[i]->transform();
+        t.SetPositionAndRotation(p, q);
+        s.lastMatrix = t.localToWorldMatrix();
     }
 }
 
