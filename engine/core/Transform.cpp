@@ -17,9 +17,33 @@ void Transform::MarkDirty() {
     for (Transform* child : children_) child->MarkDirty();
 }
 
-void Transform::Watch() {
+void Transform::Watch(Component* by) {
+    if (watchers_ < kWatchingKept && !watchOverflow_)
+        watching_[watchers_] = by;
+    else
+        watchOverflow_ = true;
     ++watchers_;
     Touch();
+}
+
+void Transform::Unwatch(Component* by) {
+    if (watchers_ == 0) return;
+    --watchers_;
+    if (watchers_ == 0) {
+        watchOverflow_ = false;
+        watching_[0] = nullptr;
+        return;
+    }
+    if (watchOverflow_) return;
+    // Kept in watch order, as short as the count.
+    int at = 0;
+    while (at <= watchers_ && watching_[at] != by) ++at;
+    if (at > watchers_) {  // not a watcher: the count is all that is known now
+        watchOverflow_ = true;
+        return;
+    }
+    for (; at < watchers_; ++at) watching_[at] = watching_[at + 1];
+    watching_[watchers_] = nullptr;
 }
 
 void Transform::Touch() {

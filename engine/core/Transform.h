@@ -8,6 +8,7 @@
 
 namespace engine {
 
+class Component;
 class GameObject;
 
 enum class Space { World, Self };
@@ -77,11 +78,13 @@ public:
     // change puts it once on its scene's list of moved transforms, which the module drains.
     // Watching starts with the transform on the list. Counted: a body and colliders on one
     // object each watch it; the last Unwatch stops it.
-    void Watch();
-    void Unwatch() {
-        if (watchers_ > 0) --watchers_;
-    }
+    void Watch(Component* by);
+    void Unwatch(Component* by);
     bool watched() const { return watchers_ > 0; }
+    // The watching components themselves while few enough watch to be kept here (else
+    // null): a drain reaches them without walking the object's components.
+    Component* const* watchingComponents() const { return watchOverflow_ ? nullptr : watching_; }
+    int watchingCount() const { return watchOverflow_ ? 0 : watchers_; }
     // Puts a watched transform on the moved list without a move (its object changed layer).
     void Touch();
 
@@ -110,9 +113,12 @@ private:
     Quaternion localRotation_ = Quaternion::identity();
     Vector3 localScale_{1, 1, 1};
 
+    static constexpr int kWatchingKept = 3;
     mutable bool dirty_ = true;
     unsigned short watchers_ = 0;
+    bool watchOverflow_ = false;  // more watched than kept at some point since none did
     bool queued_ = false;  // on the scene's moved list
+    Component* watching_[kWatchingKept] = {};
     mutable bool inverseValid_ = false;  // worldToLocal_ matches localToWorld_
     bool uiNode_ = false;
     bool canvasRoot_ = false;

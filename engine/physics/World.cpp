@@ -322,6 +322,8 @@ void World::AddBody(Rigidbody& rb) {
     s.index = static_cast<int>(bodies.size());
     bodies.push_back(&rb);
     bodyStates.push_back(&s);
+    if (simulated_.capacity() < bodies.capacity()) simulated_.reserve(bodies.capacity());
+    simulatedStale_ = true;
     s.compoundDirty = true;
     s.hasStepPose = false;
     topologyDirty = true;
@@ -435,6 +437,7 @@ void World::ResolveTopology() {
 void World::ListBodyStates() {
     bodyStates.clear();  // keeps its capacity: as many as bodies
     for (Rigidbody* rb : bodies) bodyStates.push_back(rb->state_.get());
+    simulatedStale_ = true;
 }
 
 void World::Unplace(Collider& c) {
@@ -679,6 +682,7 @@ void World::ReconfigureBody(Rigidbody& rb) {
     BodyState& s = *rb.state_;
     btRigidBody* b = s.body;
     if (!b) return;
+    simulatedStale_ = true;
     if (b->isInWorld()) dynamics->removeRigidBody(b);
     const bool kinematic = s.isKinematic;
     const bool inert = s.children.empty();
@@ -815,32 +819,41 @@ void World::CollectMoved() {
     FinishMoved();
 }
 
+// Inlined into the drain: a call per component costs more than the check itself.
+[[gnu::always_inline]] inline void World::CollectMovedComponent(Transform& t, Component& c) {
+    if (c.moduleKind() == kBodyKind) {
+        auto* rb = static_cast<Rigidbody*>(&c);
+        const BodyState& s = *rb->state_;
+        if (s.world.get() != this || s.index < 0) return;
+        movedBodies_.push_back(rb);
+        if (s.body && s.tag.layer != rb->gameObject()->layer()) relayered_.push_back(rb);
+    } else if (c.moduleKind() == kColliderKind) {
+        auto* col = static_cast<Collider*>(&c);
+        ColliderState& s = *col->state_;
+        if (s.world.get() != this || s.index < 0) return;
+        if (s.placed && !s.standalone && s.attached && s.attached->gameObject() == col->gameObject()) {
+            // Its body's pose places it; only a new scale changes its shape.
+            if (!(t.lossyScale() == s.builtScale)) {
+                s.shapeDirty = true;
+                topologyDirty = true;
+            }
+            return;
+        }
+        movedColliders_.push_back(col);
+    }
+}
+
 void World::CollectMovedTransform(Transform& t) {
     if (!t.watched()) return;  // its physics components left the world meanwhile
     t.localToWorldMatrix();  // clean again, so its next change comes back on the list
-    for (const auto& owned : t.gameObject()->components()) {
-        Component* c = owned.get();
-        if (c->moduleKind() == kBodyKind) {
-            auto* rb = static_cast<Rigidbody*>(c);
-            const BodyState& s = *rb->state_;
-            if (s.world.get() != this || s.index < 0) continue;
-            movedBodies_.push_back(rb);
-            if (s.body && s.tag.layer != rb->gameObject()->layer()) relayered_.push_back(rb);
-        } else if (c->moduleKind() == kColliderKind) {
-            auto* col = static_cast<Collider*>(c);
-            ColliderState& s = *col->state_;
-            if (s.world.get() != this || s.index < 0) continue;
-            if (s.placed && !s.standalone && s.attached && s.attached->gameObject() == col->gameObject()) {
-                // Its body's pose places it; only a new scale changes its shape.
-                if (!(t.lossyScale() == s.builtScale)) {
-                    s.shapeDirty = true;
-                    topologyDirty = true;
-                }
-                continue;
-            }
-            movedColliders_.push_back(col);
-        }
+    // The watchers the transform keeps are all the physics components of its object there are;
+    // only a crowded object has its components walked.
+    if (Component* const* watching = t.watchingComponents()) {
+        const int count = t.watchingCount();
+        for (int i = 0; i < count; ++i) CollectMovedComponent(t, *watching[i]);
+        return;
     }
+    for (const auto& owned : t.gameObject()->components()) CollectMovedComponent(t, *owned);
 }
 
 void World::FinishMoved() {
@@ -1028,7 +1041,16 @@ void World::Step(float step) {
 }
 
 void World::WriteBack() {
-    for (std::size_t i = 0; i < bodyStates.size(); ++i) {
+    if (simulatedStale_) {
+        // Kinematic flips and new backend bodies all pass through ReconfigureBody, which marks
+        // this stale; the capacity was reserved when the bodies were added.
+        simulatedStale_ = false;
+        simulated_.clear();
+        for (std::size_t i = 0; i < bodyStates.size(); ++i)
+            if (bodyStates[i]->body && !bodyStates[i]->isKinematic) simulated_.push_back(i);
+    }
+    // In list order, parents before children, as they always were.
+    for (const std::size_t i : simulated_) {
         BodyState& s = *bodyStates[i];
         if (!s.body || s.isKinematic) continue;
         const btTransform& w = s.body->getWorldTransform();

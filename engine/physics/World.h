@@ -266,6 +266,9 @@ struct World : std::enable_shared_from_this<World> {
 private:
     void ResolveTopology();
     void ListBodyStates();
+    // Which bodies the backend simulates (by place in `bodies`): the only ones read back.
+    std::vector<std::size_t> simulated_;
+    bool simulatedStale_ = true;
     void Unplace(Collider& c);
     void Place(Collider& c, Rigidbody* body);
     bool BuildShape(Collider& c);
@@ -281,6 +284,7 @@ private:
     // plus the movers counting still steps.
     void CollectMoved();
     void CollectMovedTransform(Transform& t);
+    void CollectMovedComponent(Transform& t, Component& c);
     template <class T>
     static void SortByIndex(std::vector<T*>& list);
     void FinishMoved();
