@@ -321,6 +321,8 @@ void World::AddBody(Rigidbody& rb) {
     BodyState& s = *rb.state_;
     s.index = static_cast<int>(bodies.size());
     bodies.push_back(&rb);
+    // The lists beside `bodies` grow only when it does, never in a later step.
+    if (bodyStates.capacity() < bodies.capacity()) bodyStates.reserve(bodies.capacity());
     bodyStates.push_back(&s);
     if (simulated_.capacity() < bodies.capacity()) simulated_.reserve(bodies.capacity());
     simulatedStale_ = true;
