@@ -52,15 +52,52 @@ void Transform::Touch() {
     gameObject_->scene().moved_.push_back(this);
 }
 
+namespace {
+
+// Matrix4x4::TRS written in place, the same arithmetic in the same order (so the same bits):
+// a transform the physics follows refreshes every step, and a root's matrix then needs no
+// temporary and no copy.
+void ComposeTRS(float* r, const Vector3& position, const Quaternion& rotation, const Vector3& scale) {
+    const Quaternion q = rotation.normalized();
+    const float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z;
+    const float xy = q.x * q.y, xz = q.x * q.z, yz = q.y * q.z;
+    const float wx = q.w * q.x, wy = q.w * q.y, wz = q.w * q.z;
+    r[0] = 1.0f - 2.0f * (yy + zz);
+    r[1] = 2.0f * (xy + wz);
+    r[2] = 2.0f * (xz - wy);
+    r[3] = 0.0f;
+    r[4] = 2.0f * (xy - wz);
+    r[5] = 1.0f - 2.0f * (xx + zz);
+    r[6] = 2.0f * (yz + wx);
+    r[7] = 0.0f;
+    r[8] = 2.0f * (xz + wy);
+    r[9] = 2.0f * (yz - wx);
+    r[10] = 1.0f - 2.0f * (xx + yy);
+    r[11] = 0.0f;
+    if (scale.x != 1.0f)
+        for (int i = 0; i < 3; ++i) r[i] *= scale.x;
+    if (scale.y != 1.0f)
+        for (int i = 0; i < 3; ++i) r[4 + i] *= scale.y;
+    if (scale.z != 1.0f)
+        for (int i = 0; i < 3; ++i) r[8 + i] *= scale.z;
+    r[12] = position.x;
+    r[13] = position.y;
+    r[14] = position.z;
+    r[15] = 1.0f;
+}
+
+}  // namespace
+
 void Transform::Refresh() const {
     if (!dirty_) return;
-    const Matrix4x4 local = Matrix4x4::TRS(localPosition_, localRotation_, localScale_);
     if (parent_) {
+        Matrix4x4 local;
+        ComposeTRS(local.m, localPosition_, localRotation_, localScale_);
         localToWorld_ = parent_->localToWorldMatrix() * local;
         // The parent is clean now: its rotation without a second check up the chain.
         worldRotation_ = (parent_->worldRotation_ * localRotation_).normalized();
     } else {
-        localToWorld_ = local;
+        ComposeTRS(localToWorld_.m, localPosition_, localRotation_, localScale_);
         worldRotation_ = localRotation_;
     }
     inverseValid_ = false;

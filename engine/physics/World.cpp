@@ -923,7 +923,7 @@ void World::SyncBodyPose(Rigidbody& rb, bool stepping) {
     if (s.hasMatrix && SameMatrix(m, s.lastMatrix)) return;
     s.lastMatrix = m;
     s.hasMatrix = true;
-    const btTransform pose = PoseOf(t.position(), t.rotation());
+    const btTransform pose = PoseOf(m.GetPosition(), t.rotation());
     if (s.isKinematic) {
         // The backend turns the move into velocity at the step.
         b->setWorldTransform(pose);
