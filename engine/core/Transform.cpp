@@ -1,6 +1,7 @@
 #include "engine/core/Transform.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/LayoutVersion.h"
@@ -86,6 +87,20 @@ void ComposeTRS(float* r, const Vector3& position, const Quaternion& rotation, c
     r[15] = 1.0f;
 }
 
+// Matrix4x4's product (a x b) a column at a time: each element is summed in the same order,
+// so the bits are the same, in a quarter of the instructions. A child of a moved object
+// refreshes through this every step.
+void MultiplyInto(Matrix4x4& out, const Matrix4x4& a, const Matrix4x4& b) {
+    typedef float Column __attribute__((vector_size(16)));
+    Column col[4];
+    std::memcpy(col, a.m, sizeof col);
+    for (int c = 0; c < 4; ++c) {
+        const float* k = b.m + c * 4;
+        const Column r = col[0] * k[0] + col[1] * k[1] + col[2] * k[2] + col[3] * k[3];
+        std::memcpy(out.m + c * 4, &r, sizeof r);
+    }
+}
+
 }  // namespace
 
 void Transform::Refresh() const {
@@ -93,7 +108,7 @@ void Transform::Refresh() const {
     if (parent_) {
         Matrix4x4 local;
         ComposeTRS(local.m, localPosition_, localRotation_, localScale_);
-        localToWorld_ = parent_->localToWorldMatrix() * local;
+        MultiplyInto(localToWorld_, parent_->localToWorldMatrix(), local);
         // The parent is clean now: its rotation without a second check up the chain.
         worldRotation_ = (parent_->worldRotation_ * localRotation_).normalized();
     } else {
@@ -127,21 +142,9 @@ void Transform::SetLocalScale(const Vector3& v) {
     MarkDirty();
 }
 
-const Matrix4x4& Transform::localToWorldMatrix() const {
-    Refresh();
-    return localToWorld_;
-}
-
-Vector3 Transform::position() const { return localToWorldMatrix().GetPosition(); }
-
 void Transform::SetPosition(const Vector3& v) {
     localPosition_ = parent_ ? parent_->InverseTransformPoint(v) : v;
     MarkDirty();
-}
-
-Quaternion Transform::rotation() const {
-    Refresh();
-    return worldRotation_;
 }
 
 void Transform::SetRotation(const Quaternion& q) {

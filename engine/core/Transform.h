@@ -30,9 +30,13 @@ public:
     Vector3 localEulerAngles() const { return localRotation_.eulerAngles(); }
     void SetLocalEulerAngles(const Vector3& e) { SetLocalRotation(Quaternion::Euler(e)); }
 
-    Vector3 position() const;
+    // Inline while clean: the physics sync reads these for every moved body each step.
+    Vector3 position() const { return localToWorldMatrix().GetPosition(); }
     void SetPosition(const Vector3& v);
-    Quaternion rotation() const;
+    Quaternion rotation() const {
+        if (dirty_) Refresh();
+        return worldRotation_;
+    }
     void SetRotation(const Quaternion& q);
     Vector3 eulerAngles() const { return rotation().eulerAngles(); }
     void SetEulerAngles(const Vector3& e) { SetRotation(Quaternion::Euler(e)); }
@@ -44,7 +48,10 @@ public:
     Vector3 up() const { return rotation() * Vector3::up(); }
     void SetForward(const Vector3& f) { SetRotation(Quaternion::LookRotation(f)); }
 
-    const Matrix4x4& localToWorldMatrix() const;
+    const Matrix4x4& localToWorldMatrix() const {
+        if (dirty_) Refresh();
+        return localToWorld_;
+    }
     // Cached until the next change: a parent's inverse serves all its children's world moves.
     const Matrix4x4& worldToLocalMatrix() const;
     Vector3 TransformPoint(const Vector3& p) const { return localToWorldMatrix().MultiplyPoint3x4(p); }

@@ -346,6 +346,7 @@ void World::RemoveBody(Rigidbody& rb, bool keep) {
     for (Collider* c : s.children) {
         ColliderState& cs = *c->state_;
         cs.placed = false;
+        cs.ownBodyChild = false;
         cs.attached = nullptr;
     }
     s.children.clear();
@@ -455,6 +456,7 @@ void World::Unplace(Collider& c) {
         if (bs.body && bs.body->isInWorld()) dynamics->removeRigidBody(bs.body);
     }
     s.placed = false;
+    s.ownBodyChild = false;
     s.standalone = false;
     s.attached = nullptr;
 }
@@ -479,6 +481,7 @@ void World::Place(Collider& c, Rigidbody* body) {
         body->state_->compoundDirty = true;
     }
     s.placed = true;
+    s.ownBodyChild = !s.standalone && body && body->gameObject() == c.gameObject();
 }
 
 void World::FreeShape(ColliderState& s) {
@@ -808,7 +811,7 @@ void World::Sync(bool stepping, float step) {
         for (Rigidbody* rb : relayered_) SyncBodyStep(*rb, stepping, step);
         relayered_.clear();
     }
-    for (Rigidbody* rb : movedBodies_) SyncBodyPose(*rb, stepping);
+    for (const MovedBody& moved : movedBodies_) SyncBodyPose(*moved.state, *moved.transform, stepping);
     for (Collider* c : movedColliders_) SyncCollider(*c, stepping);
     if (topologyDirty) ResolveTopology();
     if (stepping) SyncJoints(step);
@@ -827,13 +830,13 @@ void World::CollectMoved() {
         auto* rb = static_cast<Rigidbody*>(&c);
         const BodyState& s = *rb->state_;
         if (s.world.get() != this || s.index < 0) return;
-        movedBodies_.push_back(rb);
+        movedBodies_.push_back({s.index, rb, rb->state_.get(), &t});
         if (s.body && s.tag.layer != rb->gameObject()->layer()) relayered_.push_back(rb);
     } else if (c.moduleKind() == kColliderKind) {
         auto* col = static_cast<Collider*>(&c);
         ColliderState& s = *col->state_;
         if (s.world.get() != this || s.index < 0) return;
-        if (s.placed && !s.standalone && s.attached && s.attached->gameObject() == col->gameObject()) {
+        if (s.ownBodyChild) {
             // Its body's pose places it; only a new scale changes its shape.
             if (!(t.lossyScale() == s.builtScale)) {
                 s.shapeDirty = true;
@@ -863,8 +866,17 @@ void World::FinishMoved() {
     movedColliders_.insert(movedColliders_.end(), movers_.begin(), movers_.end());
     // In list order, as a walk over every object would meet them. The lists are short and
     // mostly in order already.
-    SortByIndex(movedBodies_);
-    movedBodies_.erase(std::unique(movedBodies_.begin(), movedBodies_.end()), movedBodies_.end());
+    // By the index each entry carries: no trip through the body to its state per comparison.
+    for (std::size_t i = 1; i < movedBodies_.size(); ++i) {
+        if (movedBodies_[i - 1].index <= movedBodies_[i].index) continue;
+        const MovedBody moving = movedBodies_[i];
+        std::size_t j = i;
+        for (; j > 0 && movedBodies_[j - 1].index > moving.index; --j) movedBodies_[j] = movedBodies_[j - 1];
+        movedBodies_[j] = moving;
+    }
+    movedBodies_.erase(std::unique(movedBodies_.begin(), movedBodies_.end(),
+                                   [](const MovedBody& a, const MovedBody& b) { return a.rb == b.rb; }),
+                       movedBodies_.end());
     SortByIndex(movedColliders_);
     movedColliders_.erase(std::unique(movedColliders_.begin(), movedColliders_.end()), movedColliders_.end());
 }
@@ -914,11 +926,9 @@ void World::SyncBodyStep(Rigidbody& rb, bool stepping, float step) {
     b->activate(true);
 }
 
-void World::SyncBodyPose(Rigidbody& rb, bool stepping) {
-    BodyState& s = *rb.state_;
+void World::SyncBodyPose(BodyState& s, Transform& t, bool stepping) {
     btRigidBody* b = s.body;
     if (!b) return;
-    Transform& t = rb.transform();
     const Matrix4x4& m = t.localToWorldMatrix();
     if (s.hasMatrix && SameMatrix(m, s.lastMatrix)) return;
     s.lastMatrix = m;

@@ -74,6 +74,8 @@ struct ColliderState {
     bool standalone = false;
     bool hasMatrix = false;
     bool mover = false;   // moved by code: a kinematic backend object until it rests
+    // Placed, in the compound of the body on its own object: that body's pose places it.
+    bool ownBodyChild = false;
     Rigidbody* attached = nullptr;    // the body whose compound holds it, or that it follows
     Vector3 builtScale{1, 1, 1};
     int stillSteps = 0;
@@ -279,7 +281,7 @@ private:
     // Layer, MovePosition, damping and forces: flags, read for every body each step.
     void SyncBodyStep(Rigidbody& rb, bool stepping, float step);
     // The pose, pushed when the transform changed.
-    void SyncBodyPose(Rigidbody& rb, bool stepping);
+    void SyncBodyPose(BodyState& s, Transform& t, bool stepping);
     // What moved since the last sync, in list order (as a walk over every object would meet it),
     // plus the movers counting still steps.
     void CollectMoved();
@@ -304,7 +306,15 @@ private:
     EventStore events_;
     std::vector<Rigidbody*> outside_;  // bodies kept out of the backend world, see BodyState
     int delivering_ = 0;
-    std::vector<Rigidbody*> movedBodies_;
+    // A moved body with what its pose push reads, so the push goes to neither the component
+    // nor its object.
+    struct MovedBody {
+        int index;  // in bodies, for the order
+        Rigidbody* rb;
+        BodyState* state;
+        Transform* transform;
+    };
+    std::vector<MovedBody> movedBodies_;
     std::vector<Collider*> movedColliders_;
     std::vector<Collider*> movers_;  // standalone colliders moved by code, not yet back to static
     std::vector<Rigidbody*> stepWork_;  // bodies with step work, see QueueStepWork
