@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -1152,8 +1153,8 @@ void World::GatherContacts() {
     std::sort(touches.begin(), touches.end(), [](const Touch& a, const Touch& b) { return a.key < b.key; });
     current.clear();
     // The world's own store, unless a handler stepped the world from inside a delivery.
-    EventStore nested;
-    EventStore& store = delivering_ ? nested : events_;
+    std::optional<EventStore> nested;  // made only then: a step without one builds none
+    EventStore& store = delivering_ ? nested.emplace() : events_;
     store.events.clear();
     store.contacts.clear();
     std::size_t prev = 0;
