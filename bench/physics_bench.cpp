@@ -64,7 +64,8 @@ struct OurWorld {
             racers.push_back(root);
         }
     }
-    void Step() {
+    // Out of line, so a profile shows each side's step on its own.
+    [[gnu::noinline]] void Step() {
         t += 0.02f;
         for (int i = 0; i < kMovers; ++i)
             movers[static_cast<std::size_t>(i)]->transform().SetPositionAndRotation(ScenePose::Mover(i, t), ScenePose::MoverTurn(i, t));
@@ -141,7 +142,7 @@ struct RawWorld {
     ~RawWorld() {
         for (auto& o : objects) world.removeRigidBody(o.get());
     }
-    void Step() {
+    [[gnu::noinline]] void Step() {
         t += 0.02f;
         for (int i = 0; i < kMovers; ++i)
             movers[static_cast<std::size_t>(i)]->setWorldTransform(Pose(ScenePose::Mover(i, t), ScenePose::MoverTurn(i, t)));

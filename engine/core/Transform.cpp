@@ -1,6 +1,7 @@
 #include "engine/core/Transform.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/LayoutVersion.h"
@@ -17,9 +18,33 @@ void Transform::MarkDirty() {
     for (Transform* child : children_) child->MarkDirty();
 }
 
-void Transform::Watch() {
+void Transform::Watch(Component* by) {
+    if (watchers_ < kWatchingKept && !watchOverflow_)
+        watching_[watchers_] = by;
+    else
+        watchOverflow_ = true;
     ++watchers_;
     Touch();
+}
+
+void Transform::Unwatch(Component* by) {
+    if (watchers_ == 0) return;
+    --watchers_;
+    if (watchers_ == 0) {
+        watchOverflow_ = false;
+        watching_[0] = nullptr;
+        return;
+    }
+    if (watchOverflow_) return;
+    // Kept in watch order, as short as the count.
+    int at = 0;
+    while (at <= watchers_ && watching_[at] != by) ++at;
+    if (at > watchers_) {  // not a watcher: the count is all that is known now
+        watchOverflow_ = true;
+        return;
+    }
+    for (; at < watchers_; ++at) watching_[at] = watching_[at + 1];
+    watching_[watchers_] = nullptr;
 }
 
 void Transform::Touch() {
@@ -28,15 +53,66 @@ void Transform::Touch() {
     gameObject_->scene().moved_.push_back(this);
 }
 
+namespace {
+
+// Matrix4x4::TRS written in place, the same arithmetic in the same order (so the same bits):
+// a transform the physics follows refreshes every step, and a root's matrix then needs no
+// temporary and no copy.
+void ComposeTRS(float* r, const Vector3& position, const Quaternion& rotation, const Vector3& scale) {
+    const Quaternion q = rotation.normalized();
+    const float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z;
+    const float xy = q.x * q.y, xz = q.x * q.z, yz = q.y * q.z;
+    const float wx = q.w * q.x, wy = q.w * q.y, wz = q.w * q.z;
+    r[0] = 1.0f - 2.0f * (yy + zz);
+    r[1] = 2.0f * (xy + wz);
+    r[2] = 2.0f * (xz - wy);
+    r[3] = 0.0f;
+    r[4] = 2.0f * (xy - wz);
+    r[5] = 1.0f - 2.0f * (xx + zz);
+    r[6] = 2.0f * (yz + wx);
+    r[7] = 0.0f;
+    r[8] = 2.0f * (xz + wy);
+    r[9] = 2.0f * (yz - wx);
+    r[10] = 1.0f - 2.0f * (xx + yy);
+    r[11] = 0.0f;
+    if (scale.x != 1.0f)
+        for (int i = 0; i < 3; ++i) r[i] *= scale.x;
+    if (scale.y != 1.0f)
+        for (int i = 0; i < 3; ++i) r[4 + i] *= scale.y;
+    if (scale.z != 1.0f)
+        for (int i = 0; i < 3; ++i) r[8 + i] *= scale.z;
+    r[12] = position.x;
+    r[13] = position.y;
+    r[14] = position.z;
+    r[15] = 1.0f;
+}
+
+// Matrix4x4's product (a x b) a column at a time: each element is summed in the same order,
+// so the bits are the same, in a quarter of the instructions. A child of a moved object
+// refreshes through this every step.
+void MultiplyInto(Matrix4x4& out, const Matrix4x4& a, const Matrix4x4& b) {
+    typedef float Column __attribute__((vector_size(16)));
+    Column col[4];
+    std::memcpy(col, a.m, sizeof col);
+    for (int c = 0; c < 4; ++c) {
+        const float* k = b.m + c * 4;
+        const Column r = col[0] * k[0] + col[1] * k[1] + col[2] * k[2] + col[3] * k[3];
+        std::memcpy(out.m + c * 4, &r, sizeof r);
+    }
+}
+
+}  // namespace
+
 void Transform::Refresh() const {
     if (!dirty_) return;
-    const Matrix4x4 local = Matrix4x4::TRS(localPosition_, localRotation_, localScale_);
     if (parent_) {
-        localToWorld_ = parent_->localToWorldMatrix() * local;
+        Matrix4x4 local;
+        ComposeTRS(local.m, localPosition_, localRotation_, localScale_);
+        MultiplyInto(localToWorld_, parent_->localToWorldMatrix(), local);
         // The parent is clean now: its rotation without a second check up the chain.
         worldRotation_ = (parent_->worldRotation_ * localRotation_).normalized();
     } else {
-        localToWorld_ = local;
+        ComposeTRS(localToWorld_.m, localPosition_, localRotation_, localScale_);
         worldRotation_ = localRotation_;
     }
     inverseValid_ = false;
@@ -66,21 +142,9 @@ void Transform::SetLocalScale(const Vector3& v) {
     MarkDirty();
 }
 
-const Matrix4x4& Transform::localToWorldMatrix() const {
-    Refresh();
-    return localToWorld_;
-}
-
-Vector3 Transform::position() const { return localToWorldMatrix().GetPosition(); }
-
 void Transform::SetPosition(const Vector3& v) {
     localPosition_ = parent_ ? parent_->InverseTransformPoint(v) : v;
     MarkDirty();
-}
-
-Quaternion Transform::rotation() const {
-    Refresh();
-    return worldRotation_;
 }
 
 void Transform::SetRotation(const Quaternion& q) {

@@ -10,6 +10,7 @@
 
 namespace engine {
 
+class Component;
 class GameObject;
 
 enum class Space { World, Self };
@@ -31,9 +32,13 @@ public:
     Vector3 localEulerAngles() const { return localRotation_.eulerAngles(); }
     void SetLocalEulerAngles(const Vector3& e) { SetLocalRotation(Quaternion::Euler(e)); }
 
-    Vector3 position() const;
+    // Inline while clean: the physics sync reads these for every moved body each step.
+    Vector3 position() const { return localToWorldMatrix().GetPosition(); }
     void SetPosition(const Vector3& v);
-    Quaternion rotation() const;
+    Quaternion rotation() const {
+        if (dirty_) Refresh();
+        return worldRotation_;
+    }
     void SetRotation(const Quaternion& q);
     Vector3 eulerAngles() const { return rotation().eulerAngles(); }
     void SetEulerAngles(const Vector3& e) { SetRotation(Quaternion::Euler(e)); }
@@ -45,7 +50,10 @@ public:
     Vector3 up() const { return rotation() * Vector3::up(); }
     void SetForward(const Vector3& f) { SetRotation(Quaternion::LookRotation(f)); }
 
-    const Matrix4x4& localToWorldMatrix() const;
+    const Matrix4x4& localToWorldMatrix() const {
+        if (dirty_) Refresh();
+        return localToWorld_;
+    }
     // Cached until the next change: a parent's inverse serves all its children's world moves.
     const Matrix4x4& worldToLocalMatrix() const;
     Vector3 TransformPoint(const Vector3& p) const { return localToWorldMatrix().MultiplyPoint3x4(p); }
@@ -79,11 +87,13 @@ public:
     // change puts it once on its scene's list of moved transforms, which the module drains.
     // Watching starts with the transform on the list. Counted: a body and colliders on one
     // object each watch it; the last Unwatch stops it.
-    void Watch();
-    void Unwatch() {
-        if (watchers_ > 0) --watchers_;
-    }
+    void Watch(Component* by);
+    void Unwatch(Component* by);
     bool watched() const { return watchers_ > 0; }
+    // The watching components themselves while few enough watch to be kept here (else
+    // null): a drain reaches them without walking the object's components.
+    Component* const* watchingComponents() const { return watchOverflow_ ? nullptr : watching_; }
+    int watchingCount() const { return watchOverflow_ ? 0 : watchers_; }
     // Puts a watched transform on the moved list without a move (its object changed layer).
     void Touch();
 
@@ -126,9 +136,12 @@ private:
     Quaternion localRotation_ = Quaternion::identity();
     Vector3 localScale_{1, 1, 1};
 
+    static constexpr int kWatchingKept = 3;
     mutable bool dirty_ = true;
     unsigned short watchers_ = 0;
+    bool watchOverflow_ = false;  // more watched than kept at some point since none did
     bool queued_ = false;  // on the scene's moved list
+    Component* watching_[kWatchingKept] = {};
     mutable bool inverseValid_ = false;  // worldToLocal_ matches localToWorld_
     bool uiNode_ = false;
     bool canvasRoot_ = false;
@@ -142,9 +155,10 @@ private:
         std::uint64_t generation = 0;
     };
     std::unique_ptr<LayoutNotes> notes_;  // canvas roots only
+    // What a refresh writes, side by side; the inverse is only built on demand.
     mutable Matrix4x4 localToWorld_ = Matrix4x4::identity();
-    mutable Matrix4x4 worldToLocal_ = Matrix4x4::identity();
     mutable Quaternion worldRotation_ = Quaternion::identity();
+    mutable Matrix4x4 worldToLocal_ = Matrix4x4::identity();
 };
 
 }  // namespace engine

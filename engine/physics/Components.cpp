@@ -51,14 +51,14 @@ Rigidbody::~Rigidbody() {
 
 void Rigidbody::OnEnable() {
     state_->world = World::For(scene(), true);
-    transform().Watch();  // its moves reach the world from now on
+    transform().Watch(this);  // its moves reach the world from now on
     state_->world->AddBody(*this);
 }
 
 void Rigidbody::OnDisable() {
     if (!state_->world) return;
     state_->world->RemoveBody(*this, true);
-    transform().Unwatch();
+    transform().Unwatch(this);
     state_->world.reset();
 }
 
@@ -269,14 +269,14 @@ Collider::~Collider() {
 
 void Collider::OnEnable() {
     state_->world = World::For(scene(), true);
-    transform().Watch();
+    transform().Watch(this);
     state_->world->AddCollider(*this);
 }
 
 void Collider::OnDisable() {
     if (!state_->world) return;
     state_->world->RemoveCollider(*this, true);
-    transform().Unwatch();
+    transform().Unwatch(this);
     state_->world.reset();
 }
 

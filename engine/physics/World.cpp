@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -321,6 +322,11 @@ void World::AddBody(Rigidbody& rb) {
     BodyState& s = *rb.state_;
     s.index = static_cast<int>(bodies.size());
     bodies.push_back(&rb);
+    // The lists beside `bodies` grow only when it does, never in a later step.
+    if (bodyStates.capacity() < bodies.capacity()) bodyStates.reserve(bodies.capacity());
+    bodyStates.push_back(&s);
+    if (simulated_.capacity() < bodies.capacity()) simulated_.reserve(bodies.capacity());
+    simulatedStale_ = true;
     s.compoundDirty = true;
     s.hasStepPose = false;
     topologyDirty = true;
@@ -341,6 +347,7 @@ void World::RemoveBody(Rigidbody& rb, bool keep) {
     for (Collider* c : s.children) {
         ColliderState& cs = *c->state_;
         cs.placed = false;
+        cs.ownBodyChild = false;
         cs.attached = nullptr;
     }
     s.children.clear();
@@ -385,6 +392,7 @@ void World::RemoveBody(Rigidbody& rb, bool keep) {
         bodies.erase(bodies.begin() + s.index);
         for (std::size_t i = static_cast<std::size_t>(s.index); i < bodies.size(); ++i)
             bodies[i]->state_->index = static_cast<int>(i);
+        ListBodyStates();
     }
     s.index = -1;
     topologyDirty = true;
@@ -416,6 +424,7 @@ void World::ResolveTopology() {
         bodies[j] = moving;
     }
     for (std::size_t i = 0; i < bodies.size(); ++i) bodies[i]->state_->index = static_cast<int>(i);
+    ListBodyStates();
 
     for (Collider* c : colliders) {
         ColliderState& s = *c->state_;
@@ -427,6 +436,12 @@ void World::ResolveTopology() {
     }
     for (Rigidbody* rb : bodies)
         if (rb->state_->compoundDirty || !rb->state_->body) RebuildBody(*rb);
+}
+
+void World::ListBodyStates() {
+    bodyStates.clear();  // keeps its capacity: as many as bodies
+    for (Rigidbody* rb : bodies) bodyStates.push_back(rb->state_.get());
+    simulatedStale_ = true;
 }
 
 void World::Unplace(Collider& c) {
@@ -442,6 +457,7 @@ void World::Unplace(Collider& c) {
         if (bs.body && bs.body->isInWorld()) dynamics->removeRigidBody(bs.body);
     }
     s.placed = false;
+    s.ownBodyChild = false;
     s.standalone = false;
     s.attached = nullptr;
 }
@@ -466,6 +482,7 @@ void World::Place(Collider& c, Rigidbody* body) {
         body->state_->compoundDirty = true;
     }
     s.placed = true;
+    s.ownBodyChild = !s.standalone && body && body->gameObject() == c.gameObject();
 }
 
 void World::FreeShape(ColliderState& s) {
@@ -671,6 +688,7 @@ void World::ReconfigureBody(Rigidbody& rb) {
     BodyState& s = *rb.state_;
     btRigidBody* b = s.body;
     if (!b) return;
+    simulatedStale_ = true;
     if (b->isInWorld()) dynamics->removeRigidBody(b);
     const bool kinematic = s.isKinematic;
     const bool inert = s.children.empty();
@@ -794,7 +812,7 @@ void World::Sync(bool stepping, float step) {
         for (Rigidbody* rb : relayered_) SyncBodyStep(*rb, stepping, step);
         relayered_.clear();
     }
-    for (Rigidbody* rb : movedBodies_) SyncBodyPose(*rb, stepping);
+    for (const MovedBody& moved : movedBodies_) SyncBodyPose(*moved.state, *moved.transform, stepping);
     for (Collider* c : movedColliders_) SyncCollider(*c, stepping);
     if (topologyDirty) ResolveTopology();
     if (stepping) SyncJoints(step);
@@ -807,32 +825,41 @@ void World::CollectMoved() {
     FinishMoved();
 }
 
+// Inlined into the drain: a call per component costs more than the check itself.
+[[gnu::always_inline]] inline void World::CollectMovedComponent(Transform& t, Component& c) {
+    if (c.moduleKind() == kBodyKind) {
+        auto* rb = static_cast<Rigidbody*>(&c);
+        const BodyState& s = *rb->state_;
+        if (s.world.get() != this || s.index < 0) return;
+        movedBodies_.push_back({s.index, rb, rb->state_.get(), &t});
+        if (s.body && s.tag.layer != rb->gameObject()->layer()) relayered_.push_back(rb);
+    } else if (c.moduleKind() == kColliderKind) {
+        auto* col = static_cast<Collider*>(&c);
+        ColliderState& s = *col->state_;
+        if (s.world.get() != this || s.index < 0) return;
+        if (s.ownBodyChild) {
+            // Its body's pose places it; only a new scale changes its shape.
+            if (!(t.lossyScale() == s.builtScale)) {
+                s.shapeDirty = true;
+                topologyDirty = true;
+            }
+            return;
+        }
+        movedColliders_.push_back(col);
+    }
+}
+
 void World::CollectMovedTransform(Transform& t) {
     if (!t.watched()) return;  // its physics components left the world meanwhile
     t.localToWorldMatrix();  // clean again, so its next change comes back on the list
-    for (const auto& owned : t.gameObject()->components()) {
-        Component* c = owned.get();
-        if (c->moduleKind() == kBodyKind) {
-            auto* rb = static_cast<Rigidbody*>(c);
-            const BodyState& s = *rb->state_;
-            if (s.world.get() != this || s.index < 0) continue;
-            movedBodies_.push_back(rb);
-            if (s.body && s.tag.layer != rb->gameObject()->layer()) relayered_.push_back(rb);
-        } else if (c->moduleKind() == kColliderKind) {
-            auto* col = static_cast<Collider*>(c);
-            ColliderState& s = *col->state_;
-            if (s.world.get() != this || s.index < 0) continue;
-            if (s.placed && !s.standalone && s.attached && s.attached->gameObject() == col->gameObject()) {
-                // Its body's pose places it; only a new scale changes its shape.
-                if (!(t.lossyScale() == s.builtScale)) {
-                    s.shapeDirty = true;
-                    topologyDirty = true;
-                }
-                continue;
-            }
-            movedColliders_.push_back(col);
-        }
+    // The watchers the transform keeps are all the physics components of its object there are;
+    // only a crowded object has its components walked.
+    if (Component* const* watching = t.watchingComponents()) {
+        const int count = t.watchingCount();
+        for (int i = 0; i < count; ++i) CollectMovedComponent(t, *watching[i]);
+        return;
     }
+    for (const auto& owned : t.gameObject()->components()) CollectMovedComponent(t, *owned);
 }
 
 void World::FinishMoved() {
@@ -840,8 +867,17 @@ void World::FinishMoved() {
     movedColliders_.insert(movedColliders_.end(), movers_.begin(), movers_.end());
     // In list order, as a walk over every object would meet them. The lists are short and
     // mostly in order already.
-    SortByIndex(movedBodies_);
-    movedBodies_.erase(std::unique(movedBodies_.begin(), movedBodies_.end()), movedBodies_.end());
+    // By the index each entry carries: no trip through the body to its state per comparison.
+    for (std::size_t i = 1; i < movedBodies_.size(); ++i) {
+        if (movedBodies_[i - 1].index <= movedBodies_[i].index) continue;
+        const MovedBody moving = movedBodies_[i];
+        std::size_t j = i;
+        for (; j > 0 && movedBodies_[j - 1].index > moving.index; --j) movedBodies_[j] = movedBodies_[j - 1];
+        movedBodies_[j] = moving;
+    }
+    movedBodies_.erase(std::unique(movedBodies_.begin(), movedBodies_.end(),
+                                   [](const MovedBody& a, const MovedBody& b) { return a.rb == b.rb; }),
+                       movedBodies_.end());
     SortByIndex(movedColliders_);
     movedColliders_.erase(std::unique(movedColliders_.begin(), movedColliders_.end()), movedColliders_.end());
 }
@@ -891,16 +927,14 @@ void World::SyncBodyStep(Rigidbody& rb, bool stepping, float step) {
     b->activate(true);
 }
 
-void World::SyncBodyPose(Rigidbody& rb, bool stepping) {
-    BodyState& s = *rb.state_;
+void World::SyncBodyPose(BodyState& s, Transform& t, bool stepping) {
     btRigidBody* b = s.body;
     if (!b) return;
-    Transform& t = rb.transform();
     const Matrix4x4& m = t.localToWorldMatrix();
     if (s.hasMatrix && SameMatrix(m, s.lastMatrix)) return;
     s.lastMatrix = m;
     s.hasMatrix = true;
-    const btTransform pose = PoseOf(t.position(), t.rotation());
+    const btTransform pose = PoseOf(m.GetPosition(), t.rotation());
     if (s.isKinematic) {
         // The backend turns the move into velocity at the step.
         b->setWorldTransform(pose);
@@ -981,8 +1015,8 @@ void World::SyncCollider(Collider& c, bool stepping) {
 void World::PreTick(btDynamicsWorld* w, float step) { static_cast<World*>(w->getWorldUserInfo())->SnapshotVelocities(step); }
 
 void World::SnapshotVelocities(float step) {
-    for (Rigidbody* rb : bodies) {
-        BodyState& s = *rb->state_;
+    for (BodyState* state : bodyStates) {
+        BodyState& s = *state;
         if (!s.body) continue;
         s.tag.linear = FromBt(s.body->getLinearVelocity());
         s.tag.angular = FromBt(s.body->getAngularVelocity());
@@ -1020,8 +1054,17 @@ void World::Step(float step) {
 }
 
 void World::WriteBack() {
-    for (Rigidbody* rb : bodies) {
-        BodyState& s = *rb->state_;
+    if (simulatedStale_) {
+        // Kinematic flips and new backend bodies all pass through ReconfigureBody, which marks
+        // this stale; the capacity was reserved when the bodies were added.
+        simulatedStale_ = false;
+        simulated_.clear();
+        for (std::size_t i = 0; i < bodyStates.size(); ++i)
+            if (bodyStates[i]->body && !bodyStates[i]->isKinematic) simulated_.push_back(i);
+    }
+    // In list order, parents before children, as they always were.
+    for (const std::size_t i : simulated_) {
+        BodyState& s = *bodyStates[i];
         if (!s.body || s.isKinematic) continue;
         const btTransform& w = s.body->getWorldTransform();
         // Unmoved bodies (asleep, frozen) are left alone so their local pose never drifts.
@@ -1033,8 +1076,9 @@ void World::WriteBack() {
         KeptPose(s, lastP, lastQ);
         KeepPose(s, w);
         if (Exactly(p, lastP) && Exactly(q, lastQ)) continue;
-        rb->transform().SetPositionAndRotation(p, q);
-        s.lastMatrix = rb->transform().localToWorldMatrix();
+        Transform& t = bodies[i]->transform();
+        t.SetPositionAndRotation(p, q);
+        s.lastMatrix = t.localToWorldMatrix();
     }
 }
 
@@ -1109,8 +1153,8 @@ void World::GatherContacts() {
     std::sort(touches.begin(), touches.end(), [](const Touch& a, const Touch& b) { return a.key < b.key; });
     current.clear();
     // The world's own store, unless a handler stepped the world from inside a delivery.
-    EventStore nested;
-    EventStore& store = delivering_ ? nested : events_;
+    std::optional<EventStore> nested;  // made only then: a step without one builds none
+    EventStore& store = delivering_ ? nested.emplace() : events_;
     store.events.clear();
     store.contacts.clear();
     std::size_t prev = 0;

@@ -67,28 +67,32 @@ struct ObjectTag {
 };
 
 struct ColliderState {
+    // What following a moved transform reads comes first (see BodyState).
     std::shared_ptr<World> world;
     int index = -1;                   // in world->colliders
-    Rigidbody* attached = nullptr;    // the body whose compound holds it, or that it follows
     bool placed = false;              // in the backend, as a compound child or standing alone
     bool standalone = false;
+    bool hasMatrix = false;
+    bool mover = false;   // moved by code: a kinematic backend object until it rests
+    // Placed, in the compound of the body on its own object: that body's pose places it.
+    bool ownBodyChild = false;
+    Rigidbody* attached = nullptr;    // the body whose compound holds it, or that it follows
+    Vector3 builtScale{1, 1, 1};
+    int stillSteps = 0;
+    btRigidBody* object = nullptr;    // owned when standing alone
+    Matrix4x4 lastMatrix;
+    ObjectTag tag;
+    // Local pose in the body's frame while a compound child.
+    Vector3 childPosition;
+    Quaternion childRotation;
+
     btCollisionShape* shape = nullptr;          // owned
     btBvhTriangleMeshShape* meshShape = nullptr;  // owned; `shape` scales it
     btTriangleIndexVertexArray* meshArray = nullptr;  // owned
     std::vector<float> meshVertices;  // what meshArray points into
     std::vector<int> meshIndices;
-    btRigidBody* object = nullptr;    // owned when standing alone
-    ObjectTag tag;
-    Matrix4x4 lastMatrix;
-    bool hasMatrix = false;
-    Vector3 builtScale{1, 1, 1};
-    // Local pose in the body's frame while a compound child.
-    Vector3 childPosition;
-    Quaternion childRotation;
     bool shapeDirty = true;
     bool meshChanged = true;  // the triangles changed, not just the scale
-    bool mover = false;   // moved by code: a kinematic backend object until it rests
-    int stillSteps = 0;
     bool warnedDegenerate = false;
     bool warnedMeshOnBody = false;
 
@@ -96,30 +100,40 @@ struct ColliderState {
 };
 
 struct BodyState {
+    // What every step reads for each body (sync, velocity snapshot, write-back) comes first, so
+    // a body costs the step as few cache lines as possible.
+    btRigidBody* body = nullptr;
     std::shared_ptr<World> world;
     int index = -1;  // in world->bodies
-    btRigidBody* body = nullptr;
+    bool isKinematic = false;
+    bool hasMatrix = false;
+    bool hasStepPose = false;
+    bool stepQueued = false;  // on the world's list of bodies with step work (flags, moves, forces)
+    // Kinematic with no collider and no joint: kept out of the backend world, where it would
+    // only cost broadphase upkeep; its motion still turns into velocity at each step.
+    bool outside = false;
+    RigidbodyConstraints constraints = RigidbodyConstraints::None;
+    ObjectTag tag;
+    // The backend pose last pushed or read back, bit for bit (basis rows, then origin): an
+    // unchanged pose is told without turning the basis back into a rotation.
+    float lastPose[12] = {};
+    Matrix4x4 lastMatrix;
+    // Code-driven motion of a body whose position is frozen, as velocity for contacts.
+    Vector3 stepPosition;
+
     btCompoundShape* compound = nullptr;
     // Kept while the body is out of the world (disabled), taken back when it returns.
     btRigidBody* parkedBody = nullptr;
     btCompoundShape* parkedCompound = nullptr;
     std::uint64_t serial = 0;  // which backend body this is: renewed whenever one is made
     std::vector<Collider*> children;
-    ObjectTag tag;
     bool compoundDirty = true;
     int depth = 0;
-    Matrix4x4 lastMatrix;
-    bool hasMatrix = false;
-    // The backend pose last pushed or read back, bit for bit (basis rows, then origin): an
-    // unchanged pose is told without turning the basis back into a rotation.
-    float lastPose[12] = {};
 
     float mass = 1.0f;
     float drag = 0.0f;
     float angularDrag = 0.05f;
     bool useGravity = true;
-    bool isKinematic = false;
-    RigidbodyConstraints constraints = RigidbodyConstraints::None;
     Vector3 velocity;  // kept while out of the world
     Vector3 angularVelocity;
     Vector3 force;     // pending for the next step
@@ -133,14 +147,7 @@ struct BodyState {
     Quaternion moveRotation;
     bool sleepRequested = false;
     float dampingStep = -1.0f;  // the step length the backend damping was set for
-    // Code-driven motion of a body whose position is frozen, as velocity for contacts.
-    Vector3 stepPosition;
     Quaternion stepRotation;
-    bool hasStepPose = false;
-    bool stepQueued = false;  // on the world's list of bodies with step work (flags, moves, forces)
-    // Kinematic with no collider and no joint: kept out of the backend world, where it would
-    // only cost broadphase upkeep; its motion still turns into velocity at each step.
-    bool outside = false;
 
     ~BodyState();
 };
@@ -215,6 +222,7 @@ struct World : std::enable_shared_from_this<World> {
 
     std::vector<Collider*> colliders;
     std::vector<Rigidbody*> bodies;  // parents before children once topology is resolved
+    std::vector<BodyState*> bodyStates;  // bodies' states in the same order, for the per-step loops
     std::vector<Joint*> joints;
     bool topologyDirty = true;
     bool readdAll = false;
@@ -259,6 +267,10 @@ struct World : std::enable_shared_from_this<World> {
 
 private:
     void ResolveTopology();
+    void ListBodyStates();
+    // Which bodies the backend simulates (by place in `bodies`): the only ones read back.
+    std::vector<std::size_t> simulated_;
+    bool simulatedStale_ = true;
     void Unplace(Collider& c);
     void Place(Collider& c, Rigidbody* body);
     bool BuildShape(Collider& c);
@@ -269,11 +281,12 @@ private:
     // Layer, MovePosition, damping and forces: flags, read for every body each step.
     void SyncBodyStep(Rigidbody& rb, bool stepping, float step);
     // The pose, pushed when the transform changed.
-    void SyncBodyPose(Rigidbody& rb, bool stepping);
+    void SyncBodyPose(BodyState& s, Transform& t, bool stepping);
     // What moved since the last sync, in list order (as a walk over every object would meet it),
     // plus the movers counting still steps.
     void CollectMoved();
     void CollectMovedTransform(Transform& t);
+    void CollectMovedComponent(Transform& t, Component& c);
     template <class T>
     static void SortByIndex(std::vector<T*>& list);
     void FinishMoved();
@@ -293,7 +306,15 @@ private:
     EventStore events_;
     std::vector<Rigidbody*> outside_;  // bodies kept out of the backend world, see BodyState
     int delivering_ = 0;
-    std::vector<Rigidbody*> movedBodies_;
+    // A moved body with what its pose push reads, so the push goes to neither the component
+    // nor its object.
+    struct MovedBody {
+        int index;  // in bodies, for the order
+        Rigidbody* rb;
+        BodyState* state;
+        Transform* transform;
+    };
+    std::vector<MovedBody> movedBodies_;
     std::vector<Collider*> movedColliders_;
     std::vector<Collider*> movers_;  // standalone colliders moved by code, not yet back to static
     std::vector<Rigidbody*> stepWork_;  // bodies with step work, see QueueStepWork

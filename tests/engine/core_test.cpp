@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -149,6 +151,42 @@ TEST_F(CoreTest, ComponentLookupsFollowTheHierarchy) {
     EXPECT_EQ(scene.FindObjectsOfType<Marker>(true).size(), 2u);
     EXPECT_EQ(root->transform().Find("a/b"), &b->transform());
     EXPECT_EQ(root->transform().Find("a/x"), nullptr);
+}
+
+// A transform's cached world matrix is the plain matrix arithmetic to the bit (the physics
+// compares these bits to tell a move), through a chain, with odd scales and signed zeros.
+TEST_F(CoreTest, TransformWorldMatrixMatchesMatrixArithmeticBitForBit) {
+    struct Pose {
+        Vector3 position;
+        Quaternion rotation;
+        Vector3 scale;
+    };
+    const Pose poses[] = {
+        {{-0.0f, 0.0f, -0.0f}, Quaternion::identity(), {1, 1, 1}},
+        {{1.5f, -2.25f, 1e-7f}, Quaternion::Euler(33.3f, -71.7f, 12.9f), {1, -0.0f, 3}},
+        {{1e6f, -1e-6f, 3.14159f}, Quaternion(0.3f, -0.1f, 0.9f, 0.2f), {-2, 0.5f, 1}},
+        {{-0.0f, 7, -9}, Quaternion::Euler(-179.9f, 0.01f, 90), {1, 1, -1}},
+    };
+    for (const Pose& rootPose : poses)
+        for (const Pose& midPose : poses)
+            for (const Pose& leafPose : poses) {
+                Scene s;
+                GameObject* root = s.CreateGameObject("root");
+                GameObject* mid = s.CreateGameObject("mid", &root->transform());
+                GameObject* leaf = s.CreateGameObject("leaf", &mid->transform());
+                Matrix4x4 expected;
+                for (auto [go, pose] : {std::pair{root, &rootPose}, std::pair{mid, &midPose}, std::pair{leaf, &leafPose}}) {
+                    go->transform().SetLocalPosition(pose->position);
+                    go->transform().SetLocalRotation(pose->rotation);
+                    go->transform().SetLocalScale(pose->scale);
+                    const Transform& t = go->transform();
+                    const Matrix4x4 local = Matrix4x4::TRS(t.localPosition(), t.localRotation(), t.localScale());
+                    expected = go == root ? local : expected * local;
+                }
+                const Matrix4x4& got = leaf->transform().localToWorldMatrix();
+                ASSERT_EQ(std::memcmp(got.m, expected.m, sizeof got.m), 0)
+                    << "root " << (&rootPose - poses) << " mid " << (&midPose - poses) << " leaf " << (&leafPose - poses);
+            }
 }
 
 TEST_F(CoreTest, TransformKeepsWorldPoseAcrossReparenting) {

@@ -804,6 +804,69 @@ TEST_F(PhysicsTest, SceneryFollowsEveryWayItsTransformChanges) {
     }
 }
 
+// Several physics components on one object watch its transform; however they come and go, a
+// move reaches every one still on. Each collider stands one metre further along x.
+TEST_F(PhysicsTest, EveryColliderOnAMovedObjectFollowsHoweverTheyCameAndWent) {
+    struct Case {
+        const char* what;
+        int colliders;
+        bool body;
+        std::function<void(Scene&, std::vector<BoxCollider*>&)> act;
+        std::vector<bool> on;  // which colliders are in the world after
+    };
+    const Case cases[] = {
+        {"two, the first off and on again", 2, false,
+         [](Scene&, std::vector<BoxCollider*>& c) {
+             c[0]->SetEnabled(false);
+             c[0]->SetEnabled(true);
+         },
+         {true, true}},
+        {"three and a kinematic body, the middle one off", 3, true,
+         [](Scene&, std::vector<BoxCollider*>& c) { c[1]->SetEnabled(false); },
+         {true, false, true}},
+        {"five, more than the transform keeps", 5, false, [](Scene&, std::vector<BoxCollider*>&) {}, {true, true, true, true, true}},
+        {"five, then back down to two", 5, false,
+         [](Scene&, std::vector<BoxCollider*>& c) {
+             for (int i : {0, 2, 4}) c[static_cast<std::size_t>(i)]->SetEnabled(false);
+         },
+         {false, true, false, true, false}},
+        {"three, the first destroyed", 3, false,
+         [](Scene& s, std::vector<BoxCollider*>& c) {
+             s.Destroy(c[0]);
+             s.Frame(kStep);  // the destruction lands
+         },
+         {false, true, true}},
+    };
+    const Vector3 down{0, -1, 0};
+    auto standsAt = [&down](float x, float z) { return Physics::Raycast({x, 5, z}, down, 10, ~0); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scene local;
+        Scene::SetCurrent(&local);
+        GameObject* go = local.CreateGameObject("Crowded");
+        std::vector<BoxCollider*> colliders;
+        for (int i = 0; i < c.colliders; ++i) {
+            auto* box = go->AddComponent<BoxCollider>();
+            box->SetSize({0.5f, 1, 0.5f});
+            box->SetCenter({static_cast<float>(i), 0, 0});
+            colliders.push_back(box);
+        }
+        if (c.body) go->AddComponent<Rigidbody>()->SetIsKinematic(true);
+        for (int i = 0; i < 3; ++i) local.Frame(kStep);
+        c.act(local, colliders);
+        local.Frame(kStep);
+        for (float z : {4.0f, -3.0f}) {  // two moves in a row, each seen
+            go->transform().SetPosition({0, 0, z});
+            local.Frame(kStep);
+            for (std::size_t i = 0; i < c.on.size(); ++i) {
+                SCOPED_TRACE("collider " + std::to_string(i) + " at z " + std::to_string(z));
+                EXPECT_EQ(standsAt(static_cast<float>(i), z), c.on[i]);
+                EXPECT_FALSE(standsAt(static_cast<float>(i), z == 4.0f ? 0.0f : 4.0f)) << "still found where it was";
+            }
+        }
+    }
+}
+
 }  // namespace
 
 // A kinematic body with no enabled collider touches nothing, so it stays out of the backend
