@@ -255,19 +255,25 @@ void World::BuildJoint(Joint& j) {
     btRigidBody& ra = *a->state_->body;
     btRigidBody& rb = b ? *b->state_->body : btTypedConstraint::getFixedBody();
     const std::uint64_t serialB = b ? b->state_->serial : 0;
+    // A kept or new constraint goes into the world the same way.
+    auto install = [&](btTypedConstraint* c) {
+        dynamics->addConstraint(c, !j.enableCollision());
+        ra.activate(true);
+        if (b) rb.activate(true);
+        s.constraint = c;
+        s.builtA = a;
+        s.builtB = b;
+        s.serialA = a->state_->serial;
+        s.serialB = serialB;
+        s.dirty = false;
+        s.settingsDirty = true;
+    };
     if (s.parked) {
         if (s.parkedValid && s.hasFrames && s.serialA == a->state_->serial && s.serialB == serialB) {
             // The kept constraint holds the same frames between the same bodies: what a new one would.
             btTypedConstraint* c = s.parked;
             s.parked = nullptr;
-            dynamics->addConstraint(c, !j.enableCollision());
-            ra.activate(true);
-            if (b) rb.activate(true);
-            s.constraint = c;
-            s.builtA = a;
-            s.builtB = b;
-            s.dirty = false;
-            s.settingsDirty = true;
+            install(c);
             return;
         }
         delete s.parked;
@@ -323,16 +329,7 @@ void World::BuildJoint(Joint& j) {
     NoteConstraintMade();
     // Joints are few; more iterations keep chains and limits from stretching.
     c->setOverrideNumSolverIterations(20);
-    dynamics->addConstraint(c, !j.enableCollision());
-    ra.activate(true);
-    if (b) rb.activate(true);
-    s.constraint = c;
-    s.builtA = a;
-    s.builtB = b;
-    s.serialA = a->state_->serial;
-    s.serialB = serialB;
-    s.dirty = false;
-    s.settingsDirty = true;
+    install(c);
 }
 
 JointState::~JointState() {

@@ -6,6 +6,7 @@
 #include "engine/render/Texture.h"
 #include "engine/ui/TextPicture.h"
 #include "engine/ui/Ui.h"
+#include "engine/ui/UiParts.h"
 #include "game/race/GamePlayManager.h"
 #include "game/race/PlayerController.h"
 #include "game/race/TLX_CharacterBase.h"
@@ -25,17 +26,6 @@ bool PlayerMarker::visible() const {
     return a && a->activeSelf();
 }
 
-engine::RectTransform* PlayerMarker::ArrowRect(engine::GameObject& a) {
-    // Kept while it is the arrow's and not on its way out; none found is searched again.
-    engine::RectTransform* rt = rect_.get();
-    if (rectOf_.get() != &a || !rt || rt->destroyQueued()) {
-        rectOf_ = &a;
-        rt = a.GetComponent<engine::RectTransform>();
-        rect_ = rt;
-    }
-    return rt;
-}
-
 void PlayerMarker::LateUpdate() {
     engine::GameObject* a = arrow.get();
     if (!a) return;
@@ -49,7 +39,7 @@ void PlayerMarker::LateUpdate() {
         show = vp.z > 0 && vp.x >= 0 && vp.x <= 1 && vp.y >= 0 && vp.y <= 1;
         if (show) {
             viewport_ = {vp.x, vp.y};
-            if (auto* rt = ArrowRect(*a)) {
+            if (auto* rt = engine::ui_parts::Rect(*a)) {
                 rt->anchorMin = rt->anchorMax = viewport_;
                 // A gentle bob on real time, so it reads as a marker and not scenery.
                 rt->anchoredPosition = {0, 8.0f * std::sin(engine::Time::unscaledTime() * 5.0f)};

@@ -26,11 +26,7 @@ public:
     void LateUpdate() override;
 
 private:
-    // The arrow's rect, found once per arrow instead of searched every frame.
-    engine::RectTransform* ArrowRect(engine::GameObject& a);
     engine::Vector2 viewport_;
-    engine::Ref<engine::GameObject> rectOf_;
-    engine::Ref<engine::RectTransform> rect_;
 };
 
 namespace GameUI {
