@@ -13,7 +13,7 @@ Scene::Scene() {
 
 Scene::~Scene() {
     tearingDown_ = true;
-    for (StepList& list : steps_) list.entries.clear();
+    for (StepList& list : steps_) list.entries.clear(), list.holes = 0;
     // Every hook runs while every object still exists; then everything goes.
     for (std::size_t i = 0; i < components_.size(); ++i) {
         Component* c = components_[i];
@@ -87,24 +87,44 @@ void Scene::Relist(Component* c) {
         StepList& list = steps_[k];
         auto at = std::lower_bound(list.entries.begin(), list.entries.end(), c->order_,
                                    [](const StepEntry& e, std::uint64_t order) { return e.order < order; });
+        const bool ownSlot = at != list.entries.end() && at->order == c->order_;
         if (want) {
-            list.entries.insert(at, StepEntry{c->order_, c});
+            // A component leaving leaves a hole that keeps its order, so coming back refills it.
+            if (ownSlot) {
+                at->component = c;
+                --list.holes;
+            } else {
+                list.entries.insert(at, StepEntry{c->order_, c});
+                ++list.version;
+            }
             c->listed_ |= bit;
         } else {
-            if (at != list.entries.end() && at->component == c) list.entries.erase(at);
+            // A hole, not an erase: the first pass over thousands of new components drops most
+            // of them (their step is empty), and erasing each would move the list every time.
+            if (ownSlot && at->component == c) {
+                at->component = nullptr;
+                ++list.holes;
+            }
             c->listed_ &= static_cast<unsigned char>(~bit);
         }
-        ++list.version;
     }
 }
 
+void Scene::CloseHoles(StepList& list) {
+    std::erase_if(list.entries, [](const StepEntry& e) { return e.component == nullptr; });
+    list.holes = 0;
+    ++list.version;
+}
+
 // One loop per step, so a pass decides nothing per component beyond the call itself. The list's
-// storage is read again only when its version says it changed (every insert and erase bumps it).
+// storage is read again only when its version says it moved (inserts and closing holes bump it);
+// a component that leaves during the pass leaves a hole, skipped here and closed after the pass.
 template <int K>
 void Scene::RunStep() {
     static_assert(Component::kNoFixedUpdate == 1 && Component::kNoUpdate == 2 && Component::kNoLateUpdate == 4);
     constexpr unsigned char kEmpty = static_cast<unsigned char>(1u << K);
     StepList& list = steps_[K];
+    if (list.holes > 0) CloseHoles(list);
     const StepEntry* entries = list.entries.data();
     std::size_t count = list.entries.size();
     std::uint64_t version = list.version;
@@ -112,6 +132,10 @@ void Scene::RunStep() {
     while (i < count) {
         const std::uint64_t order = entries[i].order;
         Component* c = entries[i].component;
+        if (!c) [[unlikely]] {
+            ++i;
+            continue;
+        }
         if constexpr (K == 0)
             c->FixedUpdate();
         else if constexpr (K == 1)
@@ -132,6 +156,7 @@ void Scene::RunStep() {
                                                       [](std::uint64_t o, const StepEntry& x) { return o < x.order; }) -
                                      entries);
     }
+    if (list.holes > 0) CloseHoles(list);
 }
 
 void Scene::Wake(Component* c) {

@@ -104,6 +104,8 @@ private:
     void Relist(Component* component);
     template <int Step>
     void RunStep();
+    struct StepList;
+    static void CloseHoles(StepList& list);
     void Wake(Component* component);
     void RunPendingStarts();
     void FixedSteps(float scaledDelta);
@@ -122,9 +124,12 @@ private:
         std::uint64_t order;
         Component* component;
     };
+    // A component that leaves a list leaves a hole (a null component that keeps its order) until
+    // the list's next pass closes it.
     struct StepList {
         std::vector<StepEntry> entries;
         std::uint64_t version = 0;
+        std::size_t holes = 0;
     };
     static constexpr int kStepCount = 3;
     StepList steps_[kStepCount];

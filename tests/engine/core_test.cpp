@@ -304,6 +304,20 @@ TEST_F(CoreTest, StepsFollowChangesMadeDuringThePass) {
          [](Stepper* a, Stepper*, Stepper* c) { c->transform().SetParent(&a->transform()); }, all, all},
         {"a destroys c: it answers until the frame ends", 'a', none,
          [](Stepper*, Stepper*, Stepper* c) { Destroy(c->gameObject()); }, all, {"a.U", "b.U", "a.L", "b.L"}},
+        {"a turns c off and on: c runs this pass, in its place", 'a', none,
+         [](Stepper*, Stepper*, Stepper* c) {
+             c->SetEnabled(false);
+             c->SetEnabled(true);
+         },
+         all, all},
+        {"b switches c off and adds d: d comes after the gap c left", 'b', none,
+         [](Stepper* a, Stepper*, Stepper* c) {
+             c->SetEnabled(false);
+             auto* d = a->gameObject()->AddComponent<Stepper>();
+             d->out = a->out;
+             d->id = "d";
+         },
+         {"a.U", "b.U", "a.L", "b.L"}, {"a.U", "b.U", "d.U", "a.L", "b.L", "d.L"}},
         {"b disables itself", 'b', none, [](Stepper*, Stepper* b, Stepper*) { b->SetEnabled(false); },
          {"a.U", "b.U", "c.U", "a.L", "c.L"}, {"a.U", "c.U", "a.L", "c.L"}},
         {"b adds d: it starts next frame, last", 'b', none,
