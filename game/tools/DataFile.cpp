@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "engine/core/TextFile.h"
+#include "game/tools/JsonReader.h"
 
 namespace ToolScripts {
 
@@ -19,21 +20,16 @@ std::optional<nlohmann::json> ParseJsonText(const std::string& text, std::string
     }
     // The loaders walk the tree recursively: a file nested deeper than any real one is refused
     // before it is built, so it cannot run the stack out.
-    bool tooDeep = false;
-    auto depthCheck = [&tooDeep](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
-        if (depth > kMaxJsonDepth) tooDeep = true;
-        return !tooDeep;
-    };
-    nlohmann::json root = nlohmann::json::parse(text, depthCheck, false);
-    if (tooDeep) {
-        if (error) *error = "nested deeper than the limit of " + std::to_string(kMaxJsonDepth) + " levels";
-        return std::nullopt;
+    nlohmann::json root;
+    switch (ReadJsonText(text, kMaxJsonDepth, root)) {
+        case JsonReadResult::Ok: return root;
+        case JsonReadResult::TooDeep:
+            if (error) *error = "nested deeper than the limit of " + std::to_string(kMaxJsonDepth) + " levels";
+            return std::nullopt;
+        case JsonReadResult::Invalid: break;
     }
-    if (root.is_discarded()) {
-        if (error) *error = "not valid JSON";
-        return std::nullopt;
-    }
-    return root;
+    if (error) *error = "not valid JSON";
+    return std::nullopt;
 }
 
 bool IsInt(const nlohmann::json& value) {
