@@ -59,9 +59,18 @@ private:
                 out = std::move(s);
                 return true;
             }
-            case 't': return Literal("true", 4, depth) && (out = true, true);
-            case 'f': return Literal("false", 5, depth) && (out = false, true);
-            case 'n': return Literal("null", 4, depth) && (out = nullptr, true);
+            case 't':
+                if (!Literal("true", 4, depth)) return false;
+                out = true;
+                return true;
+            case 'f':
+                if (!Literal("false", 5, depth)) return false;
+                out = false;
+                return true;
+            case 'n':
+                if (!Literal("null", 4, depth)) return false;
+                out = nullptr;
+                return true;
             default:
                 if (*p_ == '-' || (*p_ >= '0' && *p_ <= '9')) return Number(out, depth);
                 return false;
