@@ -10,6 +10,7 @@
 #include "game/course/StageComponents.h"
 #include "game/course/TemplateLoader.h"
 #include "game/course/TraversalComponents.h"
+#include "game/tools/DataFile.h"
 
 namespace {
 
@@ -56,6 +57,36 @@ std::string MissingBonusPieces(const nlohmann::json& root) {
     return missing;
 }
 
+// One template from its file's tree: loaded, checked and filed by id, or left out with its line.
+void AddTemplate(StageLibrary& lib, StageTemplate t, const nlohmann::json& root) {
+    t.prefab = Course::TemplateLoader::LoadJson(root, t.file);
+    if (!t.prefab) return;  // reported by the loader
+    if (!ReadStageInfo(root, t)) {
+        engine::Log::Error("Stage template " + t.file + " left out: its root has no qo_stage with an integer stageId");
+        return;
+    }
+    Course::CheckTraversalPieces(root, t.file);
+    if ((t.stageId >= 50 && t.stageId <= 59) || t.stageId == 98) {
+        const std::string missing = MissingBonusPieces(root);
+        if (!missing.empty()) {
+            engine::Log::Error("Stage template " + t.file + " left out: a bonus stage needs " + missing);
+            return;
+        }
+    }
+    if (t.stageId == 0)
+        lib.startStage = t;
+    else if (t.stageId == 99)
+        lib.finishStage = t;
+    else if (t.stageId == 98)
+        lib.bonusFinalStage = t;
+    else if (t.stageId >= 40 && t.stageId <= 49)
+        lib.funStages.push_back(t);
+    else if (t.stageId >= 50 && t.stageId <= 59)
+        lib.bonusStages.push_back(t);
+    else
+        lib.stages.push_back(t);
+}
+
 }  // namespace
 
 StageLibrary StageLibrary::LoadDirectory(const std::string& dir) {
@@ -72,34 +103,10 @@ StageLibrary StageLibrary::LoadDirectory(const std::string& dir) {
         StageTemplate t;
         t.file = file.string();
         // One read and parse per file, shared by the loader and the checks after it.
-        const std::optional<nlohmann::json> root = Course::TemplateLoader::ReadFile(t.file);
+        std::optional<nlohmann::json> root = Course::TemplateLoader::ReadFile(t.file);
         if (!root) continue;  // reported by the loader
-        t.prefab = Course::TemplateLoader::LoadJson(*root, t.file);
-        if (!t.prefab) continue;  // reported by the loader
-        if (!ReadStageInfo(*root, t)) {
-            engine::Log::Error("Stage template " + t.file + " left out: its root has no qo_stage with an integer stageId");
-            continue;
-        }
-        Course::CheckTraversalPieces(*root, t.file);
-        if ((t.stageId >= 50 && t.stageId <= 59) || t.stageId == 98) {
-            const std::string missing = MissingBonusPieces(*root);
-            if (!missing.empty()) {
-                engine::Log::Error("Stage template " + t.file + " left out: a bonus stage needs " + missing);
-                continue;
-            }
-        }
-        if (t.stageId == 0)
-            lib.startStage = t;
-        else if (t.stageId == 99)
-            lib.finishStage = t;
-        else if (t.stageId == 98)
-            lib.bonusFinalStage = t;
-        else if (t.stageId >= 40 && t.stageId <= 49)
-            lib.funStages.push_back(t);
-        else if (t.stageId >= 50 && t.stageId <= 59)
-            lib.bonusStages.push_back(t);
-        else
-            lib.stages.push_back(t);
+        AddTemplate(lib, std::move(t), *root);
+        ToolScripts::ReleaseJson(*root);
     }
     return lib;
 }

@@ -32,6 +32,20 @@ std::optional<nlohmann::json> ParseJsonText(const std::string& text, std::string
     return std::nullopt;
 }
 
+void ReleaseJson(nlohmann::json& tree) {
+    // Trees come from ReadJsonText, at most kMaxJsonDepth deep, so the recursion is bounded.
+    if (auto* array = tree.get_ptr<nlohmann::json::array_t*>()) {
+        for (auto& e : *array)
+            if (e.is_structured()) ReleaseJson(e);
+        array->clear();
+    } else if (auto* object = tree.get_ptr<nlohmann::json::object_t*>()) {
+        for (auto& [key, value] : *object)
+            if (value.is_structured()) ReleaseJson(value);
+        object->clear();
+    }
+    tree = nullptr;
+}
+
 bool IsInt(const nlohmann::json& value) {
     if (value.is_number_unsigned()) return value.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<int>::max());
     if (!value.is_number_integer()) return false;

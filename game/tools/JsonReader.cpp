@@ -1,5 +1,6 @@
 #include "game/tools/JsonReader.h"
 
+#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdint>
@@ -16,7 +17,7 @@ class Reader {
 public:
     Reader(std::string_view text, int maxDepth)
         : p_(reinterpret_cast<const unsigned char*>(text.data())), end_(p_ + text.size()), maxDepth_(maxDepth) {
-        // strtod reads the locale's decimal point, as nlohmann's own lexer arranges for.
+        // For strtod, which reads the locale's decimal point, as nlohmann's own lexer arranges.
         const std::lconv* conv = std::localeconv();
         decimalPoint_ = conv && conv->decimal_point && *conv->decimal_point ? *conv->decimal_point : '.';
     }
@@ -86,7 +87,7 @@ private:
     bool Object(Json& out, int depth) {
         if (Deeper(depth)) return false;
         ++p_;
-        out = Json::object();
+        out = Json(Json::value_t::object);
         Json::object_t& object = *out.get_ptr<Json::object_t*>();
         SkipSpace();
         if (p_ != end_ && *p_ == '}') {
@@ -120,7 +121,7 @@ private:
     bool Array(Json& out, int depth) {
         if (Deeper(depth)) return false;
         ++p_;
-        out = Json::array();
+        out = Json(Json::value_t::array);
         Json::array_t& array = *out.get_ptr<Json::array_t*>();
         SkipSpace();
         if (p_ != end_ && *p_ == ']') {
@@ -304,22 +305,25 @@ private:
                 return true;
             }
         }
-        const std::size_t length = static_cast<std::size_t>(p_ - start);
-        char small[64];
-        std::string large;
-        char* buffer = small;
-        if (length >= sizeof small) {
-            large.resize(length + 1);
-            buffer = large.data();
-        }
-        std::memcpy(buffer, start, length);
-        buffer[length] = '\0';
-        if (decimalPoint_ != '.')
-            if (char* dot = std::strchr(buffer, '.')) *dot = decimalPoint_;
-        const double value = std::strtod(buffer, nullptr);
+        // Correctly rounded, as strtod is; strtod still settles what falls out of range.
+        const char* first = reinterpret_cast<const char*>(start);
+        const char* last = reinterpret_cast<const char*>(p_);
+        double value = 0;
+        const std::from_chars_result read = std::from_chars(first, last, value);
+        if (read.ec != std::errc() || read.ptr != last) value = OutOfRange(first, last);
         if (!std::isfinite(value) || Deeper(depth)) return false;
         out = value;
         return true;
+    }
+
+    // strtod's answer (infinity, zero or a subnormal) for a number from_chars could not hold.
+    double OutOfRange(const char* first, const char* last) const {
+        std::string text(first, last);
+        // strtod reads the locale's decimal point; nlohmann's lexer writes that point in.
+        if (decimalPoint_ != '.')
+            for (char& c : text)
+                if (c == '.') c = decimalPoint_;
+        return std::strtod(text.c_str(), nullptr);
     }
 
     const unsigned char* p_;
