@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "engine/core/Log.h"
 #include "game/course/StageComponents.h"
@@ -14,11 +14,8 @@
 
 namespace {
 
-bool ReadStageInfo(const std::string& path, StageTemplate& out) {
-    // Read again after the loader checked it: every field used here has its checked type.
-    const auto file = ToolScripts::ReadJsonFile(path, nullptr);
-    if (!file) return false;
-    const nlohmann::json& root = *file;
+// The tree the loader has just checked: every field used here has its checked type.
+bool ReadStageInfo(const nlohmann::json& root, StageTemplate& out) {
     if (!root.is_object() || !root.contains("components") || !root["components"].is_array()) return false;
     for (const auto& c : root["components"]) {
         if (!c.is_object() || c.value("type", "") != "qo_stage") continue;
@@ -33,9 +30,7 @@ bool ReadStageInfo(const std::string& path, StageTemplate& out) {
 
 // A bonus template must give the crowd somewhere to gather and the triggers that send it on
 // and in; "" when it does, else what it lacks.
-std::string MissingBonusPieces(const std::string& path) {
-    std::ifstream in(path);
-    const auto root = nlohmann::json::parse(in, nullptr, false);
+std::string MissingBonusPieces(const nlohmann::json& root) {
     bool markers = false, movePoint = false, success = false;
     std::function<void(const nlohmann::json&)> walk = [&](const nlohmann::json& node) {
         if (!node.is_object()) return;
@@ -62,6 +57,36 @@ std::string MissingBonusPieces(const std::string& path) {
     return missing;
 }
 
+// One template from its file's tree: loaded, checked and filed by id, or left out with its line.
+void AddTemplate(StageLibrary& lib, StageTemplate t, const nlohmann::json& root) {
+    t.prefab = Course::TemplateLoader::LoadJson(root, t.file);
+    if (!t.prefab) return;  // reported by the loader
+    if (!ReadStageInfo(root, t)) {
+        engine::Log::Error("Stage template " + t.file + " left out: its root has no qo_stage with an integer stageId");
+        return;
+    }
+    Course::CheckTraversalPieces(root, t.file);
+    if ((t.stageId >= 50 && t.stageId <= 59) || t.stageId == 98) {
+        const std::string missing = MissingBonusPieces(root);
+        if (!missing.empty()) {
+            engine::Log::Error("Stage template " + t.file + " left out: a bonus stage needs " + missing);
+            return;
+        }
+    }
+    if (t.stageId == 0)
+        lib.startStage = t;
+    else if (t.stageId == 99)
+        lib.finishStage = t;
+    else if (t.stageId == 98)
+        lib.bonusFinalStage = t;
+    else if (t.stageId >= 40 && t.stageId <= 49)
+        lib.funStages.push_back(t);
+    else if (t.stageId >= 50 && t.stageId <= 59)
+        lib.bonusStages.push_back(t);
+    else
+        lib.stages.push_back(t);
+}
+
 }  // namespace
 
 StageLibrary StageLibrary::LoadDirectory(const std::string& dir) {
@@ -77,32 +102,11 @@ StageLibrary StageLibrary::LoadDirectory(const std::string& dir) {
     for (const auto& file : files) {
         StageTemplate t;
         t.file = file.string();
-        t.prefab = Course::TemplateLoader::LoadFile(t.file);
-        if (!t.prefab) continue;  // reported by the loader
-        if (!ReadStageInfo(t.file, t)) {
-            engine::Log::Error("Stage template " + t.file + " left out: its root has no qo_stage with an integer stageId");
-            continue;
-        }
-        Course::CheckTraversalPieces(t.file);
-        if ((t.stageId >= 50 && t.stageId <= 59) || t.stageId == 98) {
-            const std::string missing = MissingBonusPieces(t.file);
-            if (!missing.empty()) {
-                engine::Log::Error("Stage template " + t.file + " left out: a bonus stage needs " + missing);
-                continue;
-            }
-        }
-        if (t.stageId == 0)
-            lib.startStage = t;
-        else if (t.stageId == 99)
-            lib.finishStage = t;
-        else if (t.stageId == 98)
-            lib.bonusFinalStage = t;
-        else if (t.stageId >= 40 && t.stageId <= 49)
-            lib.funStages.push_back(t);
-        else if (t.stageId >= 50 && t.stageId <= 59)
-            lib.bonusStages.push_back(t);
-        else
-            lib.stages.push_back(t);
+        // One read and parse per file, shared by the loader and the checks after it.
+        std::optional<nlohmann::json> root = Course::TemplateLoader::ReadFile(t.file);
+        if (!root) continue;  // reported by the loader
+        AddTemplate(lib, std::move(t), *root);
+        ToolScripts::ReleaseJson(*root);
     }
     return lib;
 }

@@ -499,14 +499,16 @@ engine::PrefabRef TemplateLoader::LoadJson(const Json& root, const std::string& 
     return prefab;
 }
 
-engine::PrefabRef TemplateLoader::LoadFile(const std::string& path) {
+std::optional<Json> TemplateLoader::ReadFile(const std::string& path) {
     std::string why;
     std::optional<Json> root = ToolScripts::ReadJsonFile(path, &why);
-    if (!root) {
-        engine::Log::Error("Stage template " + path + " left out: " + why);
-        return nullptr;
-    }
-    return LoadJson(*root, path);
+    if (!root) engine::Log::Error("Stage template " + path + " left out: " + why);
+    return root;
+}
+
+engine::PrefabRef TemplateLoader::LoadFile(const std::string& path) {
+    const std::optional<Json> root = ReadFile(path);
+    return root ? LoadJson(*root, path) : nullptr;
 }
 
 std::vector<engine::PrefabRef> TemplateLoader::LoadDirectory(const std::string& dir) {

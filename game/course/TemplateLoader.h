@@ -140,6 +140,9 @@ class TemplateLoader {
 public:
     // Null, with one error line naming the file, the field and the reason, for a bad file.
     static engine::PrefabRef LoadFile(const std::string& path);
+    // The file's tree, or nothing with the same error line LoadFile gives; for a caller that
+    // reads more of the file than the loader does (LoadJson then, with the path as the name).
+    static std::optional<Json> ReadFile(const std::string& path);
     static engine::PrefabRef LoadJson(const Json& root, const std::string& name);
     // Every *.json file of a directory in name order; bad ones are left out.
     static std::vector<engine::PrefabRef> LoadDirectory(const std::string& dir);

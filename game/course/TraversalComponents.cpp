@@ -58,7 +58,10 @@ void Walk(const Json& object, bool animated, Found& found) {
 bool CheckTraversalPieces(const std::string& file) {
     const auto read = ToolScripts::ReadJsonFile(file, nullptr);
     if (!read) return true;  // the loader has reported the file
-    const Json& root = *read;
+    return CheckTraversalPieces(*read, file);
+}
+
+bool CheckTraversalPieces(const nlohmann::json& root, const std::string& file) {
     if (!root.is_object() || !root.contains("components") || !root["components"].is_array()) return true;
     bool swing = false, trampoline = false;
     int stageId = 0;

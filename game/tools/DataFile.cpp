@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "engine/core/TextFile.h"
+#include "game/tools/JsonReader.h"
 
 namespace ToolScripts {
 
@@ -19,21 +20,30 @@ std::optional<nlohmann::json> ParseJsonText(const std::string& text, std::string
     }
     // The loaders walk the tree recursively: a file nested deeper than any real one is refused
     // before it is built, so it cannot run the stack out.
-    bool tooDeep = false;
-    auto depthCheck = [&tooDeep](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
-        if (depth > kMaxJsonDepth) tooDeep = true;
-        return !tooDeep;
-    };
-    nlohmann::json root = nlohmann::json::parse(text, depthCheck, false);
-    if (tooDeep) {
-        if (error) *error = "nested deeper than the limit of " + std::to_string(kMaxJsonDepth) + " levels";
-        return std::nullopt;
+    nlohmann::json root;
+    switch (ReadJsonText(text, kMaxJsonDepth, root)) {
+        case JsonReadResult::Ok: return root;
+        case JsonReadResult::TooDeep:
+            if (error) *error = "nested deeper than the limit of " + std::to_string(kMaxJsonDepth) + " levels";
+            return std::nullopt;
+        case JsonReadResult::Invalid: break;
     }
-    if (root.is_discarded()) {
-        if (error) *error = "not valid JSON";
-        return std::nullopt;
+    if (error) *error = "not valid JSON";
+    return std::nullopt;
+}
+
+void ReleaseJson(nlohmann::json& tree) {
+    // Trees come from ReadJsonText, at most kMaxJsonDepth deep, so the recursion is bounded.
+    if (auto* array = tree.get_ptr<nlohmann::json::array_t*>()) {
+        for (auto& e : *array)
+            if (e.is_structured()) ReleaseJson(e);
+        array->clear();
+    } else if (auto* object = tree.get_ptr<nlohmann::json::object_t*>()) {
+        for (auto& [key, value] : *object)
+            if (value.is_structured()) ReleaseJson(value);
+        object->clear();
     }
-    return root;
+    tree = nullptr;
 }
 
 bool IsInt(const nlohmann::json& value) {

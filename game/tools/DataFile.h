@@ -20,6 +20,11 @@ std::optional<nlohmann::json> ReadJsonFile(const std::string& path, std::string*
 // The same checks on text already in memory.
 std::optional<nlohmann::json> ParseJsonText(const std::string& text, std::string* error);
 
+// Empties a tree leaves first, each container freed once its children are: nlohmann's own
+// destructor first moves every element of the tree onto a stack, half again the work on a stage
+// file's tree. The tree is null afterwards.
+void ReleaseJson(nlohmann::json& tree);
+
 // A value is the integer a field wants only if it is an integer within int's range.
 bool IsInt(const nlohmann::json& value);
 

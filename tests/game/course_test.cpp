@@ -428,3 +428,58 @@ TEST(TemplateFiles, WhatIsNotAStageFileIsReportedAndSkipped) {
 }
 
 }  // namespace
+
+namespace {
+
+// Drops every object of a template tree (below the root) tagged `tag`.
+void DropObjects(nlohmann::json& node, const std::string& tag) {
+    if (!node.contains("children")) return;
+    auto& kids = node["children"];
+    for (auto it = kids.begin(); it != kids.end();) {
+        if (it->value("tag", "") == tag) {
+            it = kids.erase(it);
+        } else {
+            DropObjects(*it, tag);
+            ++it;
+        }
+    }
+}
+
+void CopyWithout(const std::string& from, const std::string& to, const std::string& tag) {
+    std::ifstream in(from);
+    nlohmann::json j = nlohmann::json::parse(in);
+    DropObjects(j, tag);
+    std::ofstream(to) << j.dump();
+}
+
+// Each file is read once and its tree shared by the loader and the checks after it: every kind
+// of fault still gives its one line, in file order, and leaves out exactly what it did.
+TEST(TemplateFiles, EveryFaultIsReportedOnceInFileOrder) {
+    testing_support::TempDir dir;
+    std::filesystem::copy(std::string(DD_TEST_FIXTURES) + "/stages", dir.path() + "/stages");
+    const std::string stages = dir.path() + "/stages";
+    const std::size_t shipped = StageLibrary::LoadDirectory(stages).stages.size();
+    std::ofstream(stages + "/02-broken.json") << "{\"name\": \"Broken\", ";
+    std::ofstream(stages + "/04-unknown.json") << R"({"name": "Odd", "components": [{"type": "NoSuchThing"}]})";
+    std::ofstream(stages + "/06-no-id.json") << R"({"name": "Plain"})";
+    CopyWithout(std::string(DD_ASSET_DIR) + "/stages/13-swing-gap.json", stages + "/13-swing-gap.json", "Ground");
+    CopyWithout(std::string(DD_ASSET_DIR) + "/stages/50-bonus-saw-run.json", stages + "/50-bonus-saw-run.json", "MovePoint");
+    LogCapture log;
+    const StageLibrary lib = StageLibrary::LoadDirectory(stages);
+    const std::vector<std::string> expected = {
+        "02-broken.json left out: not valid JSON",
+        "04-unknown.json left out: ",
+        "06-no-id.json left out: its root has no qo_stage with an integer stageId",
+        "13-swing-gap.json (stage 13 \"Swing gap\"): no landing tagged \"Ground\" with a collider; racers reaching it will fall and respawn",
+        "50-bonus-saw-run.json left out: a bonus stage needs a trigger tagged \"MovePoint\"",
+    };
+    ASSERT_EQ(log.lines.size(), expected.size()) << ::testing::PrintToString(log.lines);
+    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_NE(log.lines[i].find(expected[i]), std::string::npos) << log.lines[i];
+    EXPECT_NE(log.lines[1].find("unknown component type"), std::string::npos) << log.lines[1];
+    // The swing stage still loads (its racers fall); the bonus stage and the bad files do not.
+    EXPECT_EQ(lib.stages.size(), shipped + 1);
+    EXPECT_NE(lib.FindObstacle(13), nullptr);
+    EXPECT_TRUE(lib.bonusStages.empty());
+}
+
+}  // namespace
