@@ -17,7 +17,7 @@ namespace {
 Sound Constant(const std::string& name, float value, int count) {
     Sound s;
     s.name = name;
-    s.samples.assign(static_cast<std::size_t>(count), value);
+    s.samples().assign(static_cast<std::size_t>(count), value);
     return s;
 }
 
@@ -40,16 +40,16 @@ TEST(Synth, ToneHasItsLengthPitchAndEnvelope) {
     n.volume = 0.5f;
     n.envelope = {0.01f, 0.0f, 1.0f, 0.01f};
     const Sound s = Synth::Make("beep", {n});
-    ASSERT_EQ(s.samples.size(), 4800u);  // 0.1 s at 48 kHz
+    ASSERT_EQ(s.samples().size(), 4800u);  // 0.1 s at 48 kHz
     EXPECT_NEAR(s.seconds(), 0.1f, 1e-4f);
     // Silent at the start, full volume in the middle, faded at the end.
-    EXPECT_NEAR(s.samples[0], 0.0f, 1e-6f);
-    EXPECT_NEAR(Peak(s.samples, 1000, 3000), 0.5f, 0.01f);
-    EXPECT_LT(Peak(s.samples, 4790), 0.05f);
+    EXPECT_NEAR(s.samples()[0], 0.0f, 1e-6f);
+    EXPECT_NEAR(Peak(s.samples(), 1000, 3000), 0.5f, 0.01f);
+    EXPECT_LT(Peak(s.samples(), 4790), 0.05f);
     // 1 kHz over the sustained 0.08 s: 80 upward zero crossings (give or take the edges).
     int crossings = 0;
     for (std::size_t i = 481; i < 4320; ++i)
-        if (s.samples[i - 1] < 0 && s.samples[i] >= 0) ++crossings;
+        if (s.samples()[i - 1] < 0 && s.samples()[i] >= 0) ++crossings;
     EXPECT_NEAR(crossings, 80, 1);
 }
 
@@ -64,7 +64,7 @@ TEST(Synth, SweepRisesAndNoiseStaysInRange) {
     auto crossingsIn = [&](std::size_t a, std::size_t b) {
         int c = 0;
         for (std::size_t i = a + 1; i < b; ++i)
-            if (s.samples[i - 1] < 0 && s.samples[i] >= 0) ++c;
+            if (s.samples()[i - 1] < 0 && s.samples()[i] >= 0) ++c;
         return c;
     };
     EXPECT_GT(crossingsIn(7200, 9600), 2 * crossingsIn(0, 2400));
@@ -77,11 +77,11 @@ TEST(Synth, SweepRisesAndNoiseStaysInRange) {
     b.duration = 0.05f;
     b.start = 0.02f;  // two loud notes overlap: the sum is scaled back into range
     const Sound noise = Synth::Make("noise", {a, b});
-    EXPECT_EQ(noise.samples.size(), 3360u);
-    EXPECT_LE(Peak(noise.samples), 1.0f);
-    EXPECT_GT(Peak(noise.samples), 0.5f);
+    EXPECT_EQ(noise.samples().size(), 3360u);
+    EXPECT_LE(Peak(noise.samples()), 1.0f);
+    EXPECT_GT(Peak(noise.samples()), 0.5f);
     // The same seed makes the same burst: sounds are the same on every run.
-    EXPECT_EQ(Synth::Make("noise", {a, b}).samples, noise.samples);
+    EXPECT_EQ(Synth::Make("noise", {a, b}).samples(), noise.samples());
 }
 
 TEST(Mixer, SumsVoicesAtTheirVolumesAndEndsOneShots) {
@@ -104,7 +104,7 @@ TEST(Mixer, SumsVoicesAtTheirVolumesAndEndsOneShots) {
 TEST(Mixer, LoopsWrapClampAndStop) {
     Mixer m;
     Sound ramp;
-    ramp.samples = {0.1f, 0.2f, 0.3f};
+    ramp.samples() = {0.1f, 0.2f, 0.3f};
     const VoiceHandle loop = m.Play(&ramp, 1.0f, true);
     std::vector<float> out(7);
     m.Mix(out.data(), 7);
@@ -127,7 +127,7 @@ TEST(Mixer, LoopsWrapClampAndStop) {
 TEST(Mixer, AdvanceMovesVoicesAsMixWould) {
     Mixer mixed, advanced;
     Sound ramp;
-    for (int i = 0; i < 10; ++i) ramp.samples.push_back(0.01f * static_cast<float>(i + 1));
+    for (int i = 0; i < 10; ++i) ramp.samples().push_back(0.01f * static_cast<float>(i + 1));
     const Sound shot = Constant("shot", 0.1f, 25);
     const VoiceHandle a = mixed.Play(&ramp, 1, true), b = advanced.Play(&ramp, 1, true);
     const VoiceHandle sa = mixed.Play(&shot), sb = advanced.Play(&shot);
