@@ -204,6 +204,70 @@ TEST_F(DummyAudio, MasterVolumePauseAndCloseStopTheSound) {
     EXPECT_FALSE(Audio::Play(Audio::Find("c")));
 }
 
+// A deferred sound knows its length at once and comes out bit for bit as the eager one, for
+// every kind of note (the noise's seed and filter state, a sweep's phase, a peak over 1).
+TEST(Synth, DeferredSoundsMatchEagerOnesBitForBit) {
+    Note tone, sweep, noise, loud;
+    sweep.wave = Wave::Saw;
+    sweep.endFrequency = 1200;
+    sweep.start = 0.05f;
+    noise.wave = Wave::Noise;
+    noise.frequency = 900;
+    noise.seed = 7;
+    loud.wave = Wave::Square;
+    loud.volume = 2.5f;  // normalised by its peak
+    const std::vector<std::vector<Note>> cases = {{tone}, {sweep, noise}, {noise}, {loud, tone}, {}};
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Sound eager = Synth::Make("s", cases[i], 44100);
+        const std::uint64_t before = Sound::synthesesSoFar();
+        const Sound deferred = Synth::Deferred("s", cases[i], 44100);
+        EXPECT_FALSE(deferred.synthesised()) << i;
+        EXPECT_EQ(deferred.length(), eager.samples().size()) << i;
+        EXPECT_EQ(deferred.sampleRate, 44100);
+        EXPECT_FLOAT_EQ(deferred.seconds(), eager.seconds()) << i;
+        EXPECT_EQ(Sound::synthesesSoFar(), before) << i;
+        EXPECT_EQ(deferred.samples(), eager.samples()) << i;
+        EXPECT_EQ(Sound::synthesesSoFar(), before + 1) << i;
+        EXPECT_TRUE(deferred.synthesised());
+    }
+    // A maker that breaks its promise is fitted to the length the voices counted on.
+    std::vector<std::string> errors;
+    const int sink = Log::AddSink([&](LogLevel level, const std::string& t) {
+        if (level == LogLevel::Error) errors.push_back(t);
+    });
+    const Sound shortOne = Sound::Deferred("short", 48000, 5, [] { return std::vector<float>{0.5f, 0.5f}; });
+    const Sound longOne = Sound::Deferred("long", 48000, 2, [] { return std::vector<float>(9, 0.25f); });
+    const Sound none = Sound::Deferred("none", 48000, 3, nullptr);
+    EXPECT_EQ(shortOne.samples(), (std::vector<float>{0.5f, 0.5f, 0, 0, 0}));
+    EXPECT_EQ(longOne.samples(), (std::vector<float>{0.25f, 0.25f}));
+    EXPECT_EQ(none.samples(), (std::vector<float>{0, 0, 0}));
+    Log::RemoveSink(sink);
+    ASSERT_EQ(errors.size(), 3u);
+    EXPECT_NE(errors[1].find("'short'"), std::string::npos) << errors[1];
+}
+
+// The dummy device counts a deferred sound off by its length without making it; a kept output
+// (or a real device) has it made at play, before the mixer holds it.
+TEST_F(DummyAudio, ASilentDeviceNeverSynthesisesAHeardOneDoesAtPlay) {
+    Audio::Add(Sound::Deferred("d", Audio::kSampleRate, 1000, [] { return std::vector<float>(1000, 0.5f); }));
+    const Sound* d = Audio::Find("d");
+    const VoiceHandle silent = Audio::Play("d");
+    ASSERT_TRUE(silent);
+    Audio::Update(999.0f / Audio::kSampleRate);
+    EXPECT_TRUE(Audio::IsPlaying(silent));
+    Audio::Update(1.0f / Audio::kSampleRate);
+    EXPECT_FALSE(Audio::IsPlaying(silent));  // over on its last sample, as if mixed
+    EXPECT_FALSE(d->synthesised());
+
+    Audio::KeepDummyOutput(true);
+    const VoiceHandle heard = Audio::Play("d", 0.5f);
+    EXPECT_TRUE(d->synthesised());
+    Audio::Update(0.01f);
+    ASSERT_EQ(Audio::dummyOutput().size(), 480u);
+    EXPECT_FLOAT_EQ(Audio::dummyOutput()[0], 0.25f);
+    EXPECT_TRUE(Audio::IsPlaying(heard));
+}
+
 TEST(AudioDevice, ADummyDeviceIsAnnouncedOnce) {
     std::vector<std::string> lines;
     const int sink = Log::AddSink([&](LogLevel, const std::string& t) { lines.push_back(t); });
