@@ -127,6 +127,9 @@ VoiceHandle Audio::Play(const std::string& name, float volume, bool loop) { retu
 
 VoiceHandle Audio::Play(const Sound* sound, float volume, bool loop) {
     if (!S().open) return {};
+    // A sound that will be heard is synthesised now, before a voice holds it; the dummy
+    // device only counts samples off, so a silent run never synthesises.
+    if (sound && (S().device || S().keep)) sound->samples();
     const VoiceHandle voice = S().mixer.Play(sound, volume, loop);
     if (voice) ++S().plays[sound];
     return voice;

@@ -1,8 +1,9 @@
 #pragma once
-// The game's sound: named sounds made at start, played through one mixer on the system's audio
+// The game's sound: named sounds added at start, played through one mixer on the system's audio
 // device, or on a dummy device that mixes the same samples and throws them away (headless,
 // offscreen, or no device). Everything runs on the main thread: the app tops the device's queue
-// up once per frame.
+// up once per frame. A deferred sound is synthesised when it is first played where it is heard
+// (a device, or the dummy's kept output); the dummy device alone never synthesises.
 #include <memory>
 #include <string>
 #include <vector>

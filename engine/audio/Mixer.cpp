@@ -5,7 +5,7 @@
 namespace engine {
 
 VoiceHandle Mixer::Play(const Sound* sound, float volume, bool loop) {
-    if (!sound || sound->samples.empty()) return {};
+    if (!sound || sound->length() == 0) return {};
     Voice* slot = nullptr;
     for (Voice& v : voices_)
         if (!v.sound) {
@@ -56,8 +56,10 @@ void Mixer::Mix(float* out, int count) {
     const auto n = static_cast<std::size_t>(count);
     for (Voice& v : voices_) {
         if (!v.sound) continue;
-        const float* src = v.sound->samples.data();
-        const std::size_t length = v.sound->samples.size();
+        // A deferred sound's samples are made here at the latest (Audio makes them at play).
+        const std::vector<float>& samples = v.sound->samples();
+        const float* src = samples.data();
+        const std::size_t length = samples.size();
         const float gain = v.volume * masterVolume;
         std::size_t done = 0;
         while (done < n) {
@@ -84,7 +86,7 @@ void Mixer::Advance(int count) {
     const auto n = static_cast<std::size_t>(count);
     for (Voice& v : voices_) {
         if (!v.sound) continue;
-        const std::size_t length = v.sound->samples.size();
+        const std::size_t length = v.sound->length();
         if (v.loop) {
             v.position = (v.position + n) % length;
         } else if (v.position + n >= length) {

@@ -31,7 +31,7 @@ public:
     // clamped to -1..1.
     void Mix(float* out, int count);
     // Moves the voices on by `count` samples as Mix would, without summing them (a device that
-    // throws the sound away).
+    // throws the sound away); deferred sounds stay unsynthesised.
     void Advance(int count);
 
     float masterVolume = 1.0f;

@@ -3,6 +3,42 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/Log.h"
+
+namespace engine {
+namespace {
+std::uint64_t gSyntheses = 0;
+}  // namespace
+
+Sound Sound::Deferred(std::string name, int sampleRate, std::size_t length, Maker make) {
+    Sound sound(std::move(name), sampleRate, {});
+    if (!make) {
+        Log::Error("Sound '" + sound.name + "': deferred without a maker; it stays silent");
+        sound.samples_.assign(length, 0.0f);
+        return sound;
+    }
+    sound.length_ = length;
+    sound.make_ = std::move(make);
+    return sound;
+}
+
+std::uint64_t Sound::synthesesSoFar() { return gSyntheses; }
+
+void Sound::Synthesise() const {
+    Maker make = std::move(make_);
+    make_ = nullptr;
+    ++gSyntheses;
+    samples_ = make();
+    // Voices already moved on by the promised length: the samples keep to it.
+    if (samples_.size() != length_) {
+        Log::Error("Sound '" + name + "': its maker gave " + std::to_string(samples_.size()) + " samples for " +
+                   std::to_string(length_) + "; fitted to the length");
+        samples_.resize(length_, 0.0f);
+    }
+}
+
+}  // namespace engine
+
 namespace engine::Synth {
 namespace {
 
@@ -38,14 +74,22 @@ float EnvelopeAt(const Envelope& e, float t, float duration) {
     return level;
 }
 
-Sound Make(const std::string& name, const std::vector<Note>& notes, int sampleRate) {
-    Sound sound;
-    sound.name = name;
-    sound.sampleRate = sampleRate > 0 ? sampleRate : 48000;
-    const float rate = static_cast<float>(sound.sampleRate);
+namespace {
+int RateOr48k(int sampleRate) { return sampleRate > 0 ? sampleRate : 48000; }
+}  // namespace
+
+std::size_t Length(const std::vector<Note>& notes, int sampleRate) {
+    const float rate = static_cast<float>(RateOr48k(sampleRate));
     float end = 0;
     for (const Note& n : notes) end = std::max(end, std::max(0.0f, n.start) + std::max(0.0f, n.duration));
-    sound.samples.assign(static_cast<std::size_t>(std::ceil(end * rate)), 0.0f);
+    return static_cast<std::size_t>(std::ceil(end * rate));
+}
+
+namespace {
+
+std::vector<float> Samples(const std::vector<Note>& notes, int sampleRate) {
+    std::vector<float> samples(Length(notes, sampleRate), 0.0f);
+    const float rate = static_cast<float>(RateOr48k(sampleRate));
     for (const Note& n : notes) {
         if (n.duration <= 0) continue;
         const auto first = static_cast<std::size_t>(std::max(0.0f, n.start) * rate);
@@ -57,7 +101,7 @@ Sound Make(const std::string& name, const std::vector<Note>& notes, int sampleRa
         // One-pole low-pass for noise; the coefficient follows the cut-off.
         const float alpha = n.frequency > 0 ? 1.0f - std::exp(-kTwoPi * n.frequency / rate) : 1.0f;
         float filtered = 0, phase = 0;
-        for (std::size_t i = 0; i < count && first + i < sound.samples.size(); ++i) {
+        for (std::size_t i = 0; i < count && first + i < samples.size(); ++i) {
             const float t = static_cast<float>(i) / rate;
             float value;
             if (n.wave == Wave::Noise) {
@@ -73,14 +117,25 @@ Sound Make(const std::string& name, const std::vector<Note>& notes, int sampleRa
                 phase += f / rate;
                 phase -= std::floor(phase);
             }
-            sound.samples[first + i] += value * n.volume * EnvelopeAt(n.envelope, t, n.duration);
+            samples[first + i] += value * n.volume * EnvelopeAt(n.envelope, t, n.duration);
         }
     }
     float peak = 0;
-    for (float s : sound.samples) peak = std::max(peak, std::fabs(s));
+    for (float s : samples) peak = std::max(peak, std::fabs(s));
     if (peak > 1.0f)
-        for (float& s : sound.samples) s /= peak;
-    return sound;
+        for (float& s : samples) s /= peak;
+    return samples;
+}
+
+}  // namespace
+
+Sound Make(const std::string& name, const std::vector<Note>& notes, int sampleRate) {
+    return Sound(name, RateOr48k(sampleRate), Samples(notes, sampleRate));
+}
+
+Sound Deferred(const std::string& name, const std::vector<Note>& notes, int sampleRate) {
+    return Sound::Deferred(name, RateOr48k(sampleRate), Length(notes, sampleRate),
+                           [notes, sampleRate] { return Samples(notes, sampleRate); });
 }
 
 }  // namespace engine::Synth

@@ -2,16 +2,52 @@
 // A sound: mono float samples at the mixer's rate, and the synthesiser that makes them in code
 // (tones, sweeps and noise bursts shaped by envelopes), so the game ships no sound files.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace engine {
 
-struct Sound {
+// Samples can be made on first read: a sound made that way knows its length (and so its
+// seconds) at once, and synthesises the samples the first time anything reads them, so a run
+// that plays silently never makes them.
+class Sound {
+public:
+    // Fills the samples of a deferred sound; it should give exactly the sound's length of them.
+    using Maker = std::function<std::vector<float>()>;
+
+    Sound() = default;
+    Sound(std::string name, int sampleRate, std::vector<float> samples)
+        : name(std::move(name)), sampleRate(sampleRate), samples_(std::move(samples)) {}
+    // A sound of `length` samples that `make` synthesises on first read. A maker that gives
+    // another count is logged and its samples cut or padded with silence to the length.
+    static Sound Deferred(std::string name, int sampleRate, std::size_t length, Maker make);
+
     std::string name;
     int sampleRate = 48000;
-    std::vector<float> samples;  // -1 .. 1, mono
-    float seconds() const { return sampleRate > 0 ? static_cast<float>(samples.size()) / static_cast<float>(sampleRate) : 0.0f; }
+
+    // The sample count, without synthesising.
+    std::size_t length() const { return make_ ? length_ : samples_.size(); }
+    float seconds() const { return sampleRate > 0 ? static_cast<float>(length()) / static_cast<float>(sampleRate) : 0.0f; }
+    // Whether the samples exist yet (false for a deferred sound nothing has read).
+    bool synthesised() const { return !make_; }
+    // -1 .. 1, mono; a deferred sound synthesises them here the first time.
+    const std::vector<float>& samples() const {
+        if (make_) Synthesise();
+        return samples_;
+    }
+    std::vector<float>& samples() {
+        if (make_) Synthesise();
+        return samples_;
+    }
+    // Deferred sounds synthesised since the process started (tests count by the difference).
+    static std::uint64_t synthesesSoFar();
+
+private:
+    void Synthesise() const;
+    mutable std::vector<float> samples_;
+    mutable Maker make_;
+    std::size_t length_ = 0;
 };
 
 enum class Wave { Sine, Square, Triangle, Saw, Noise };
@@ -42,6 +78,10 @@ namespace Synth {
 
 // Sums the notes into one sound as long as its last note; the peak is kept inside -1..1.
 Sound Make(const std::string& name, const std::vector<Note>& notes, int sampleRate = 48000);
+// The same sound, synthesised the first time its samples are read (bit for bit the same).
+Sound Deferred(const std::string& name, const std::vector<Note>& notes, int sampleRate = 48000);
+// Make's sample count for the notes, without synthesising them.
+std::size_t Length(const std::vector<Note>& notes, int sampleRate = 48000);
 // The envelope's level `t` seconds into a note of `duration`.
 float EnvelopeAt(const Envelope& envelope, float t, float duration);
 // Equal-tempered pitch of a MIDI note number (69 = A4 = 440 Hz).

@@ -12,6 +12,7 @@ bool SizeOk(int w, int h) {
     return w >= 1 && h >= 1 && w <= Texture::kMaxSize && h <= Texture::kMaxSize;
 }
 constexpr Color32 kMagenta{255, 0, 255, 255};
+std::uint64_t gPaints = 0;
 
 }  // namespace
 
@@ -67,9 +68,12 @@ std::shared_ptr<Texture> Texture::Painted(int width, int height, Painter paint) 
     return t;
 }
 
+std::uint64_t Texture::paintsSoFar() { return gPaints; }
+
 void Texture::Paint() const {
     Painter paint = std::move(paint_);
     paint_ = nullptr;
+    ++gPaints;
     pixels_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), Color32{0, 0, 0, 0});
     paint(pixels_);
     if (pixels_.size() != static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_)) {

@@ -34,6 +34,9 @@ class Texture {
     static std::shared_ptr<Texture> Painted(int width, int height, Painter paint);
     // Whether the pixels exist yet (false for a painted texture nothing has read).
     bool painted() const { return !paint_; }
+    // How many painted textures have painted their pixels since the process started (tests
+    // count what a run paints by the difference).
+    static std::uint64_t paintsSoFar();
 
     int width() const { return width_; }
     int height() const { return height_; }

@@ -52,21 +52,22 @@ constexpr float kTau = 6.28318531f;
 // A pattern answers the colour of one texel; u runs round the body (0.25 is the front), v up.
 using Pattern = std::function<Color(float u, float v)>;
 
-std::shared_ptr<engine::Texture> Paint(const Pattern& pattern) {
+// Painted when first read: a headless run never draws a shirt.
+std::shared_ptr<engine::Texture> Paint(Pattern pattern) {
     constexpr int n = kShirtTextureSize;
-    std::vector<Color32> pixels(static_cast<std::size_t>(n * n));
-    // Four samples per texel keep the edges of dots and stars soft.
-    for (int y = 0; y < n; ++y)
-        for (int x = 0; x < n; ++x) {
-            Color sum(0, 0, 0, 0);
-            for (int s = 0; s < 4; ++s) {
-                const float u = (static_cast<float>(x) + 0.25f + 0.5f * static_cast<float>(s & 1)) / n;
-                const float v = (static_cast<float>(y) + 0.25f + 0.5f * static_cast<float>(s >> 1)) / n;
-                sum += pattern(u, v);
+    auto t = engine::Texture::Painted(n, n, [pattern = std::move(pattern)](std::vector<Color32>& pixels) {
+        // Four samples per texel keep the edges of dots and stars soft.
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) {
+                Color sum(0, 0, 0, 0);
+                for (int s = 0; s < 4; ++s) {
+                    const float u = (static_cast<float>(x) + 0.25f + 0.5f * static_cast<float>(s & 1)) / n;
+                    const float v = (static_cast<float>(y) + 0.25f + 0.5f * static_cast<float>(s >> 1)) / n;
+                    sum += pattern(u, v);
+                }
+                pixels[static_cast<std::size_t>(y * n + x)] = sum * 0.25f;
             }
-            pixels[static_cast<std::size_t>(y * n + x)] = sum * 0.25f;
-        }
-    auto t = std::make_shared<engine::Texture>(n, n, std::move(pixels));
+    });
     t->SetWrapMode(engine::WrapMode::Repeat);
     return t;
 }
@@ -158,7 +159,7 @@ std::vector<ShirtSkin> MakePatterns() {
     };
     std::vector<ShirtSkin> out;
     int id = kFirstPatternId;
-    for (auto& [name, pattern] : list) out.push_back({id++, name, Paint(pattern)});
+    for (auto& [name, pattern] : list) out.push_back({id++, name, Paint(std::move(pattern))});
     return out;
 }
 

@@ -1,6 +1,7 @@
 #include "game/sound/GameSounds.h"
 
 #include <cmath>
+#include <string_view>
 #include <vector>
 
 #include "engine/physics/Rigidbody.h"
@@ -130,12 +131,20 @@ const Recipe kRecipes[] = {
 }  // namespace
 
 void GameSounds::MakeSounds() {
-    for (const Recipe& r : kRecipes) engine::Audio::Add(engine::Synth::Make(r.name, r.notes(), engine::Audio::kSampleRate));
-    // The loop is exactly four bars long, rests included.
-    if (const engine::Sound* music = engine::Audio::Find("menu_music")) {
-        engine::Sound loop = *music;
-        loop.samples.resize(static_cast<std::size_t>(16 * 60.0f / 112.0f * static_cast<float>(engine::Audio::kSampleRate)), 0.0f);
-        engine::Audio::Add(std::move(loop));
+    constexpr int rate = engine::Audio::kSampleRate;
+    // Synthesised when first heard: a headless or silent run never makes the samples.
+    for (const Recipe& r : kRecipes) {
+        if (std::string_view(r.name) != "menu_music") {
+            engine::Audio::Add(engine::Synth::Deferred(r.name, r.notes(), rate));
+            continue;
+        }
+        // The loop is exactly four bars long, rests included.
+        const auto bars = static_cast<std::size_t>(16 * 60.0f / 112.0f * static_cast<float>(rate));
+        engine::Audio::Add(engine::Sound::Deferred(r.name, rate, bars, [notes = r.notes(), bars] {
+            std::vector<float> loop = std::move(engine::Synth::Make("menu_music", notes, rate).samples());
+            loop.resize(bars, 0.0f);
+            return loop;
+        }));
     }
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The game's sounds, made by code at start, and the one place that plays them: the countdown,
+// The game's sounds, made by code when first heard, and the one place that plays them: the countdown,
 // the player's steps, jumps, landings, hits and falls, hearts, coins, the dial, the finish and
 // result jingles and the menu music. The saved "sfxindex" (0 = on) mutes them all.
 //
@@ -27,7 +27,7 @@ public:
 
     static inline engine::Ref<GameSounds> Instance;
 
-    // Makes every sound of kNames (again) into the open audio.
+    // Adds every sound of kNames (again) to the open audio; each is synthesised when first heard.
     static void MakeSounds();
     // A named sound at a volume, unless sound is off or the name is unknown (no voice then).
     static engine::VoiceHandle Play(const std::string& name, float volume = 1.0f);

@@ -60,7 +60,7 @@ bool RewardPAnelSpeed::Open() {
     // Nothing to give: a shirt the player has is no reward.
     if (TLX_StoreManager::IsItemPurchased(*item)) return false;
     if (auto* pic = shirtPicture.get())
-        if (item->shirtTexture) pic->sprite = ShirtThumbnail(*item->shirtTexture);
+        if (item->shirtTexture) pic->sprite = ShirtThumbnail(item->shirtTexture);
     if (auto* name = shirtName.get()) name->text = SkinShirtName(RewardSkinCollect);
     if (auto* b = claimBtn.get()) b->interactable = false;
     if (auto* b = nothnk.get()) SetShown(b->gameObject(), false);

@@ -171,9 +171,9 @@ std::vector<StoreCatalogueEntry> LoadStoreCatalogue() {
 
 namespace {
 // The cut-out is painted once in white; each shirt only tints it.
-const engine::Texture& TeeMask() {
+const std::shared_ptr<engine::Texture>& TeeMask() {
     static std::shared_ptr<engine::Texture> mask;
-    if (mask) return *mask;
+    if (mask) return mask;
     auto inside = [](float x, float y) {
         if (std::hypot(x - 0.5f, y - 0.86f) < 0.11f) return false;  // neck
         if (x > 0.3f && x < 0.7f && y > 0.1f && y < 0.86f) return true;
@@ -182,28 +182,34 @@ const engine::Texture& TeeMask() {
         return y > 0.5f && y < 0.86f && dx < 0.44f && (y - 0.5f) > (dx - 0.2f) * 0.9f && dx - 0.2f < (0.86f - y) + 0.12f;
     };
     mask = PaintShape(128, 128, inside, [](float, float) { return engine::Color::white(); }, 0.035f);
-    return *mask;
+    return mask;
 }
 }  // namespace
 
-std::shared_ptr<engine::Texture> ShirtThumbnail(const engine::Texture& pattern) {
-    using engine::Color;
-    const engine::Texture& mask = TeeMask();
-    const int w = mask.width(), h = mask.height();
-    std::vector<engine::Color32> px(mask.pixels());
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            engine::Color32& out = px[static_cast<std::size_t>(y * w + x)];
-            if (out.a == 0) continue;
-            // White is cloth, the ink is the rim; between them is the soft edge.
-            const float cloth = engine::Mathf::Clamp01((static_cast<float>(out.r) / 255.0f - kPictureInk.r) / (1.0f - kPictureInk.r));
-            const engine::Color32 c = pattern.GetPixel(x * pattern.width() / w, y * pattern.height() / h);
-            const float shade = 0.82f + 0.18f * static_cast<float>(y) / static_cast<float>(h);
-            Color mixed = Color::Lerp(kPictureInk, {c.r / 255.0f * shade, c.g / 255.0f * shade, c.b / 255.0f * shade, 1}, cloth);
-            mixed.a = static_cast<float>(out.a) / 255.0f;
-            out = mixed;
-        }
-    return std::make_shared<engine::Texture>(w, h, std::move(px));
+std::shared_ptr<engine::Texture> ShirtThumbnail(std::shared_ptr<const engine::Texture> pattern) {
+    std::shared_ptr<const engine::Texture> mask = TeeMask();
+    const int w = mask->width(), h = mask->height();
+    if (!pattern) {
+        engine::Log::Warning("ShirtThumbnail: no shirt pattern; the tee shows plain white");
+        pattern = std::make_shared<engine::Texture>(1, 1);
+    }
+    // Painted when first drawn; only then are the mask and the shirt read.
+    return engine::Texture::Painted(w, h, [mask, pattern, w, h](std::vector<engine::Color32>& px) {
+        using engine::Color;
+        px = mask->pixels();
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                engine::Color32& out = px[static_cast<std::size_t>(y * w + x)];
+                if (out.a == 0) continue;
+                // White is cloth, the ink is the rim; between them is the soft edge.
+                const float cloth = engine::Mathf::Clamp01((static_cast<float>(out.r) / 255.0f - kPictureInk.r) / (1.0f - kPictureInk.r));
+                const engine::Color32 c = pattern->GetPixel(x * pattern->width() / w, y * pattern->height() / h);
+                const float shade = 0.82f + 0.18f * static_cast<float>(y) / static_cast<float>(h);
+                Color mixed = Color::Lerp(kPictureInk, {c.r / 255.0f * shade, c.g / 255.0f * shade, c.b / 255.0f * shade, 1}, cloth);
+                mixed.a = static_cast<float>(out.a) / 255.0f;
+                out = mixed;
+            }
+    });
 }
 
 }  // namespace GameUI

@@ -36,7 +36,7 @@ std::vector<StoreCatalogueEntry> FallbackStoreCatalogue();
 std::shared_ptr<engine::Texture> SkinShirtTexture(int n);
 int SkinShirtCount();
 std::string SkinShirtName(int n);
-// A shirt's picture: a tee cut out of its pattern.
-std::shared_ptr<engine::Texture> ShirtThumbnail(const engine::Texture& pattern);
+// A shirt's picture: a tee cut out of its pattern, painted (and the pattern read) when first drawn.
+std::shared_ptr<engine::Texture> ShirtThumbnail(std::shared_ptr<const engine::Texture> pattern);
 
 }  // namespace GameUI

@@ -147,7 +147,7 @@ std::shared_ptr<engine::Texture> TickPicture() {
         const float t = std::clamp(((x - ax) * vx + (y - ay) * vy) / (vx * vx + vy * vy), 0.0f, 1.0f);
         return std::hypot(x - ax - t * vx, y - ay - t * vy);
     };
-    auto inside = [&](float x, float y) {
+    auto inside = [nearSegment](float x, float y) {
         return std::min(nearSegment(x, y, 0.18f, 0.52f, 0.42f, 0.26f), nearSegment(x, y, 0.42f, 0.26f, 0.84f, 0.76f)) < 0.1f;
     };
     picture = PaintShape(64, 64, inside, [](float, float) { return Color::white(); }, 0.06f);
@@ -183,7 +183,7 @@ std::shared_ptr<engine::Texture> SkinThumbnail(int n) {
     std::shared_ptr<engine::Texture> shirt = SkinShirtTexture(n);
     if (!shirt) return nullptr;
     if (n >= static_cast<int>(cache.size())) cache.resize(static_cast<std::size_t>(n) + 1);
-    return cache[static_cast<std::size_t>(n)] = ShirtThumbnail(*shirt);
+    return cache[static_cast<std::size_t>(n)] = ShirtThumbnail(std::move(shirt));
 }
 
 // ---- the preview stage ------------------------------------------------------------------------

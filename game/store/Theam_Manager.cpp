@@ -107,27 +107,28 @@ std::shared_ptr<engine::Texture> ThemePattern(int k) {
     auto& slot = cache[static_cast<std::size_t>(k)];
     if (slot) return slot;
     constexpr int n = 64;
-    std::vector<engine::Color32> px(static_cast<std::size_t>(n * n));
-    for (int y = 0; y < n; ++y)
-        for (int x = 0; x < n; ++x) {
-            const float u = static_cast<float>(x) / n, v = static_cast<float>(y) / n;
-            const float t = 6.2831853f;
-            float light = 1.0f;  // 1: the water's own colour
-            switch (k) {
-                case 1: light = 0.82f + 0.18f * (std::sin(u * t * 2) * std::sin(v * t * 2) > 0 ? 1.0f : 0.0f); break;  // tiles
-                case 2: light = 0.78f + 0.22f * (0.5f + 0.5f * std::sin((u + 0.25f * std::sin(v * t)) * t * 3)); break;  // ripples
-                case 3: light = std::hypot(std::fmod(u * 4, 1.0f) - 0.5f, std::fmod(v * 4, 1.0f) - 0.5f) < 0.18f ? 1.0f : 0.8f; break;
-                case 4: light = std::fmod(u * 4 + v * 4, 1.0f) < 0.5f ? 1.0f : 0.84f; break;  // stripes
-                case 5: light = 0.8f + 0.2f * std::fabs(std::sin(u * t * 2 + std::sin(v * t * 2) * 1.5f)); break;  // waves
-                case 6: light = (std::fmod(u * 8, 1.0f) < 0.12f || std::fmod(v * 8, 1.0f) < 0.12f) ? 0.8f : 1.0f; break;  // grid
-                case 7: light = 0.8f + 0.2f * (0.5f + 0.5f * std::cos(std::hypot(u - 0.5f, v - 0.5f) * t * 4)); break;  // rings
-                case 8: light = (std::fabs(std::fmod(u * 4, 1.0f) - 0.5f) + std::fabs(std::fmod(v * 4, 1.0f) - 0.5f)) < 0.3f ? 1.0f : 0.8f; break;
-                default: break;
+    // Painted when first drawn.
+    slot = engine::Texture::Painted(n, n, [k](std::vector<engine::Color32>& px) {
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) {
+                const float u = static_cast<float>(x) / n, v = static_cast<float>(y) / n;
+                const float t = 6.2831853f;
+                float light = 1.0f;  // 1: the water's own colour
+                switch (k) {
+                    case 1: light = 0.82f + 0.18f * (std::sin(u * t * 2) * std::sin(v * t * 2) > 0 ? 1.0f : 0.0f); break;  // tiles
+                    case 2: light = 0.78f + 0.22f * (0.5f + 0.5f * std::sin((u + 0.25f * std::sin(v * t)) * t * 3)); break;  // ripples
+                    case 3: light = std::hypot(std::fmod(u * 4, 1.0f) - 0.5f, std::fmod(v * 4, 1.0f) - 0.5f) < 0.18f ? 1.0f : 0.8f; break;
+                    case 4: light = std::fmod(u * 4 + v * 4, 1.0f) < 0.5f ? 1.0f : 0.84f; break;  // stripes
+                    case 5: light = 0.8f + 0.2f * std::fabs(std::sin(u * t * 2 + std::sin(v * t * 2) * 1.5f)); break;  // waves
+                    case 6: light = (std::fmod(u * 8, 1.0f) < 0.12f || std::fmod(v * 8, 1.0f) < 0.12f) ? 0.8f : 1.0f; break;  // grid
+                    case 7: light = 0.8f + 0.2f * (0.5f + 0.5f * std::cos(std::hypot(u - 0.5f, v - 0.5f) * t * 4)); break;  // rings
+                    case 8: light = (std::fabs(std::fmod(u * 4, 1.0f) - 0.5f) + std::fabs(std::fmod(v * 4, 1.0f) - 0.5f)) < 0.3f ? 1.0f : 0.8f; break;
+                    default: break;
+                }
+                const auto c = static_cast<std::uint8_t>(std::clamp(light, 0.0f, 1.0f) * 255.0f);
+                px[static_cast<std::size_t>(y * n + x)] = {c, c, c, 255};
             }
-            const auto c = static_cast<std::uint8_t>(std::clamp(light, 0.0f, 1.0f) * 255.0f);
-            px[static_cast<std::size_t>(y * n + x)] = {c, c, c, 255};
-        }
-    slot = std::make_shared<engine::Texture>(n, n, std::move(px));
+    });
     slot->SetWrapMode(engine::WrapMode::Repeat);
     return slot;
 }

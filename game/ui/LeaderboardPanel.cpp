@@ -142,48 +142,50 @@ void LeaderboardPanel::SizeBoard(int racerCount) {
 
 namespace GameUI {
 
-std::shared_ptr<engine::Texture> PaintShape(int width, int height, const std::function<bool(float, float)>& inside,
-                                            const std::function<Color(float, float)>& fillAt, float outline) {
-    constexpr int kSamples = 2;
-    const int gw = width * kSamples, gh = height * kSamples;
-    auto u = [gw](int gx) { return (static_cast<float>(gx) + 0.5f) / static_cast<float>(gw); };
-    auto v = [gh](int gy) { return (static_cast<float>(gy) + 0.5f) / static_cast<float>(gh); };
-    std::vector<unsigned char> in(static_cast<std::size_t>(gw * gh));
-    for (int gy = 0; gy < gh; ++gy)
-        for (int gx = 0; gx < gw; ++gx) in[static_cast<std::size_t>(gy * gw + gx)] = inside(u(gx), v(gy)) ? 1 : 0;
-    // The rim: outside, but the shape lies `outline` away in one of eight directions.
-    int offsets[8][2];
-    for (int i = 0; i < 8; ++i) {
-        const float a = static_cast<float>(i) * 0.785398f;
-        offsets[i][0] = static_cast<int>(std::lround(std::cos(a) * outline * static_cast<float>(gw)));
-        offsets[i][1] = static_cast<int>(std::lround(std::sin(a) * outline * static_cast<float>(gh)));
-    }
-    auto rim = [&](int gx, int gy) {
-        for (const auto& o : offsets) {
-            const int x = gx + o[0], y = gy + o[1];
-            if (x >= 0 && y >= 0 && x < gw && y < gh && in[static_cast<std::size_t>(y * gw + x)]) return true;
+std::shared_ptr<engine::Texture> PaintShape(int width, int height, std::function<bool(float, float)> inside,
+                                            std::function<Color(float, float)> fillAt, float outline) {
+    // Painted when first read: a headless run never draws these.
+    return engine::Texture::Painted(width, height, [width, height, inside = std::move(inside), fillAt = std::move(fillAt),
+                                                    outline](std::vector<engine::Color32>& px) {
+        constexpr int kSamples = 2;
+        const int gw = width * kSamples, gh = height * kSamples;
+        auto u = [gw](int gx) { return (static_cast<float>(gx) + 0.5f) / static_cast<float>(gw); };
+        auto v = [gh](int gy) { return (static_cast<float>(gy) + 0.5f) / static_cast<float>(gh); };
+        std::vector<unsigned char> in(static_cast<std::size_t>(gw * gh));
+        for (int gy = 0; gy < gh; ++gy)
+            for (int gx = 0; gx < gw; ++gx) in[static_cast<std::size_t>(gy * gw + gx)] = inside(u(gx), v(gy)) ? 1 : 0;
+        // The rim: outside, but the shape lies `outline` away in one of eight directions.
+        int offsets[8][2];
+        for (int i = 0; i < 8; ++i) {
+            const float a = static_cast<float>(i) * 0.785398f;
+            offsets[i][0] = static_cast<int>(std::lround(std::cos(a) * outline * static_cast<float>(gw)));
+            offsets[i][1] = static_cast<int>(std::lround(std::sin(a) * outline * static_cast<float>(gh)));
         }
-        return false;
-    };
-    std::vector<engine::Color32> px(static_cast<std::size_t>(width * height));
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            float r = 0, g = 0, b = 0, a = 0;
-            for (int sy = 0; sy < kSamples; ++sy)
-                for (int sx = 0; sx < kSamples; ++sx) {
-                    const int gx = x * kSamples + sx, gy = y * kSamples + sy;
-                    Color c = Color::clear();
-                    if (in[static_cast<std::size_t>(gy * gw + gx)]) c = fillAt(u(gx), v(gy));
-                    else if (rim(gx, gy)) c = kPictureInk;
-                    r += c.r * c.a;
-                    g += c.g * c.a;
-                    b += c.b * c.a;
-                    a += c.a;
-                }
-            px[static_cast<std::size_t>(y * width + x)] =
-                a > 0 ? Color{r / a, g / a, b / a, a / (kSamples * kSamples)} : Color::clear();
-        }
-    return std::make_shared<engine::Texture>(width, height, std::move(px));
+        auto rim = [&](int gx, int gy) {
+            for (const auto& o : offsets) {
+                const int x = gx + o[0], y = gy + o[1];
+                if (x >= 0 && y >= 0 && x < gw && y < gh && in[static_cast<std::size_t>(y * gw + x)]) return true;
+            }
+            return false;
+        };
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                float r = 0, g = 0, b = 0, a = 0;
+                for (int sy = 0; sy < kSamples; ++sy)
+                    for (int sx = 0; sx < kSamples; ++sx) {
+                        const int gx = x * kSamples + sx, gy = y * kSamples + sy;
+                        Color c = Color::clear();
+                        if (in[static_cast<std::size_t>(gy * gw + gx)]) c = fillAt(u(gx), v(gy));
+                        else if (rim(gx, gy)) c = kPictureInk;
+                        r += c.r * c.a;
+                        g += c.g * c.a;
+                        b += c.b * c.a;
+                        a += c.a;
+                    }
+                px[static_cast<std::size_t>(y * width + x)] =
+                    a > 0 ? Color{r / a, g / a, b / a, a / (kSamples * kSamples)} : Color::clear();
+            }
+    });
 }
 
 LeaderboardPanel BuildLeaderboard(engine::Transform& parent, float top, float width, int rows) {

@@ -65,9 +65,10 @@ struct LeaderboardPanel {
 namespace GameUI {
 // A picture painted in code from an inside test over 0..1: `fillAt` colours the shape, a dark
 // band `outline` wide (in picture units) rims it; 2 x 2 samples a pixel. Shared by the finish
-// screen's pictures.
-std::shared_ptr<engine::Texture> PaintShape(int width, int height, const std::function<bool(float, float)>& inside,
-                                            const std::function<engine::Color(float, float)>& fillAt, float outline);
+// screen's pictures. Painted the first time its pixels are read, so both tests keep copies of
+// what they need (nothing captured by reference).
+std::shared_ptr<engine::Texture> PaintShape(int width, int height, std::function<bool(float, float)> inside,
+                                            std::function<engine::Color(float, float)> fillAt, float outline);
 inline constexpr engine::Color kPictureInk{0.09f, 0.09f, 0.22f, 1};
 
 // The board under `parent`, its top edge at `top` (from the parent's middle), with `rows` rows.

@@ -1071,7 +1071,7 @@ TLX_LevelCompletedUi* BuildLevelCompletedUi(Scene& scene, Transform& canvas, con
     for (int i = 0; i < TLX_LevelCompletedUi::kSkinCount; ++i) {
         const auto index = static_cast<std::size_t>(i);
         const auto& shirt = index < colors.size() ? colors[index] : patterns[(index - colors.size()) % patterns.size()];
-        ui->PlayerSkin.push_back(ShirtThumbnail(*shirt.texture));
+        ui->PlayerSkin.push_back(ShirtThumbnail(shirt.texture));
     }
 
     if (player) {

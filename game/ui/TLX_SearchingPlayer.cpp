@@ -60,18 +60,18 @@ std::shared_ptr<engine::Texture> PlateTexture() {
     static std::shared_ptr<engine::Texture> texture;
     if (texture) return texture;
     constexpr int w = 96, h = 32;
-    std::vector<engine::Color32> pixels(static_cast<std::size_t>(w * h));
-    const float r = h * 0.5f;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const float px = x + 0.5f, py = y + 0.5f;
-            const float cx = std::clamp(px, r, w - r);
-            const float d = std::hypot(px - cx, py - r);
-            const float a = std::clamp(r - d, 0.0f, 1.0f);
-            pixels[static_cast<std::size_t>(y * w + x)] = {255, 255, 255,
-                                                           static_cast<unsigned char>(a * 255)};
-        }
-    texture = std::make_shared<engine::Texture>(w, h, std::move(pixels));
+    // Painted when first drawn.
+    texture = engine::Texture::Painted(w, h, [](std::vector<engine::Color32>& pixels) {
+        const float r = h * 0.5f;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const float px = x + 0.5f, py = y + 0.5f;
+                const float cx = std::clamp(px, r, w - r);
+                const float d = std::hypot(px - cx, py - r);
+                const float a = std::clamp(r - d, 0.0f, 1.0f);
+                pixels[static_cast<std::size_t>(y * w + x)] = {255, 255, 255, static_cast<unsigned char>(a * 255)};
+            }
+    });
     return texture;
 }
 

@@ -17,7 +17,7 @@ namespace {
 Sound Constant(const std::string& name, float value, int count) {
     Sound s;
     s.name = name;
-    s.samples.assign(static_cast<std::size_t>(count), value);
+    s.samples().assign(static_cast<std::size_t>(count), value);
     return s;
 }
 
@@ -40,16 +40,16 @@ TEST(Synth, ToneHasItsLengthPitchAndEnvelope) {
     n.volume = 0.5f;
     n.envelope = {0.01f, 0.0f, 1.0f, 0.01f};
     const Sound s = Synth::Make("beep", {n});
-    ASSERT_EQ(s.samples.size(), 4800u);  // 0.1 s at 48 kHz
+    ASSERT_EQ(s.samples().size(), 4800u);  // 0.1 s at 48 kHz
     EXPECT_NEAR(s.seconds(), 0.1f, 1e-4f);
     // Silent at the start, full volume in the middle, faded at the end.
-    EXPECT_NEAR(s.samples[0], 0.0f, 1e-6f);
-    EXPECT_NEAR(Peak(s.samples, 1000, 3000), 0.5f, 0.01f);
-    EXPECT_LT(Peak(s.samples, 4790), 0.05f);
+    EXPECT_NEAR(s.samples()[0], 0.0f, 1e-6f);
+    EXPECT_NEAR(Peak(s.samples(), 1000, 3000), 0.5f, 0.01f);
+    EXPECT_LT(Peak(s.samples(), 4790), 0.05f);
     // 1 kHz over the sustained 0.08 s: 80 upward zero crossings (give or take the edges).
     int crossings = 0;
     for (std::size_t i = 481; i < 4320; ++i)
-        if (s.samples[i - 1] < 0 && s.samples[i] >= 0) ++crossings;
+        if (s.samples()[i - 1] < 0 && s.samples()[i] >= 0) ++crossings;
     EXPECT_NEAR(crossings, 80, 1);
 }
 
@@ -64,7 +64,7 @@ TEST(Synth, SweepRisesAndNoiseStaysInRange) {
     auto crossingsIn = [&](std::size_t a, std::size_t b) {
         int c = 0;
         for (std::size_t i = a + 1; i < b; ++i)
-            if (s.samples[i - 1] < 0 && s.samples[i] >= 0) ++c;
+            if (s.samples()[i - 1] < 0 && s.samples()[i] >= 0) ++c;
         return c;
     };
     EXPECT_GT(crossingsIn(7200, 9600), 2 * crossingsIn(0, 2400));
@@ -77,11 +77,11 @@ TEST(Synth, SweepRisesAndNoiseStaysInRange) {
     b.duration = 0.05f;
     b.start = 0.02f;  // two loud notes overlap: the sum is scaled back into range
     const Sound noise = Synth::Make("noise", {a, b});
-    EXPECT_EQ(noise.samples.size(), 3360u);
-    EXPECT_LE(Peak(noise.samples), 1.0f);
-    EXPECT_GT(Peak(noise.samples), 0.5f);
+    EXPECT_EQ(noise.samples().size(), 3360u);
+    EXPECT_LE(Peak(noise.samples()), 1.0f);
+    EXPECT_GT(Peak(noise.samples()), 0.5f);
     // The same seed makes the same burst: sounds are the same on every run.
-    EXPECT_EQ(Synth::Make("noise", {a, b}).samples, noise.samples);
+    EXPECT_EQ(Synth::Make("noise", {a, b}).samples(), noise.samples());
 }
 
 TEST(Mixer, SumsVoicesAtTheirVolumesAndEndsOneShots) {
@@ -104,7 +104,7 @@ TEST(Mixer, SumsVoicesAtTheirVolumesAndEndsOneShots) {
 TEST(Mixer, LoopsWrapClampAndStop) {
     Mixer m;
     Sound ramp;
-    ramp.samples = {0.1f, 0.2f, 0.3f};
+    ramp.samples() = {0.1f, 0.2f, 0.3f};
     const VoiceHandle loop = m.Play(&ramp, 1.0f, true);
     std::vector<float> out(7);
     m.Mix(out.data(), 7);
@@ -127,7 +127,7 @@ TEST(Mixer, LoopsWrapClampAndStop) {
 TEST(Mixer, AdvanceMovesVoicesAsMixWould) {
     Mixer mixed, advanced;
     Sound ramp;
-    for (int i = 0; i < 10; ++i) ramp.samples.push_back(0.01f * static_cast<float>(i + 1));
+    for (int i = 0; i < 10; ++i) ramp.samples().push_back(0.01f * static_cast<float>(i + 1));
     const Sound shot = Constant("shot", 0.1f, 25);
     const VoiceHandle a = mixed.Play(&ramp, 1, true), b = advanced.Play(&ramp, 1, true);
     const VoiceHandle sa = mixed.Play(&shot), sb = advanced.Play(&shot);
@@ -202,6 +202,70 @@ TEST_F(DummyAudio, MasterVolumePauseAndCloseStopTheSound) {
     EXPECT_FALSE(Audio::isOpen());
     EXPECT_EQ(Audio::Find("c"), nullptr);
     EXPECT_FALSE(Audio::Play(Audio::Find("c")));
+}
+
+// A deferred sound knows its length at once and comes out bit for bit as the eager one, for
+// every kind of note (the noise's seed and filter state, a sweep's phase, a peak over 1).
+TEST(Synth, DeferredSoundsMatchEagerOnesBitForBit) {
+    Note tone, sweep, noise, loud;
+    sweep.wave = Wave::Saw;
+    sweep.endFrequency = 1200;
+    sweep.start = 0.05f;
+    noise.wave = Wave::Noise;
+    noise.frequency = 900;
+    noise.seed = 7;
+    loud.wave = Wave::Square;
+    loud.volume = 2.5f;  // normalised by its peak
+    const std::vector<std::vector<Note>> cases = {{tone}, {sweep, noise}, {noise}, {loud, tone}, {}};
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Sound eager = Synth::Make("s", cases[i], 44100);
+        const std::uint64_t before = Sound::synthesesSoFar();
+        const Sound deferred = Synth::Deferred("s", cases[i], 44100);
+        EXPECT_FALSE(deferred.synthesised()) << i;
+        EXPECT_EQ(deferred.length(), eager.samples().size()) << i;
+        EXPECT_EQ(deferred.sampleRate, 44100);
+        EXPECT_FLOAT_EQ(deferred.seconds(), eager.seconds()) << i;
+        EXPECT_EQ(Sound::synthesesSoFar(), before) << i;
+        EXPECT_EQ(deferred.samples(), eager.samples()) << i;
+        EXPECT_EQ(Sound::synthesesSoFar(), before + 1) << i;
+        EXPECT_TRUE(deferred.synthesised());
+    }
+    // A maker that breaks its promise is fitted to the length the voices counted on.
+    std::vector<std::string> errors;
+    const int sink = Log::AddSink([&](LogLevel level, const std::string& t) {
+        if (level == LogLevel::Error) errors.push_back(t);
+    });
+    const Sound shortOne = Sound::Deferred("short", 48000, 5, [] { return std::vector<float>{0.5f, 0.5f}; });
+    const Sound longOne = Sound::Deferred("long", 48000, 2, [] { return std::vector<float>(9, 0.25f); });
+    const Sound none = Sound::Deferred("none", 48000, 3, nullptr);
+    EXPECT_EQ(shortOne.samples(), (std::vector<float>{0.5f, 0.5f, 0, 0, 0}));
+    EXPECT_EQ(longOne.samples(), (std::vector<float>{0.25f, 0.25f}));
+    EXPECT_EQ(none.samples(), (std::vector<float>{0, 0, 0}));
+    Log::RemoveSink(sink);
+    ASSERT_EQ(errors.size(), 3u);
+    EXPECT_NE(errors[1].find("'short'"), std::string::npos) << errors[1];
+}
+
+// The dummy device counts a deferred sound off by its length without making it; a kept output
+// (or a real device) has it made at play, before the mixer holds it.
+TEST_F(DummyAudio, ASilentDeviceNeverSynthesisesAHeardOneDoesAtPlay) {
+    Audio::Add(Sound::Deferred("d", Audio::kSampleRate, 1000, [] { return std::vector<float>(1000, 0.5f); }));
+    const Sound* d = Audio::Find("d");
+    const VoiceHandle silent = Audio::Play("d");
+    ASSERT_TRUE(silent);
+    Audio::Update(999.0f / Audio::kSampleRate);
+    EXPECT_TRUE(Audio::IsPlaying(silent));
+    Audio::Update(1.0f / Audio::kSampleRate);
+    EXPECT_FALSE(Audio::IsPlaying(silent));  // over on its last sample, as if mixed
+    EXPECT_FALSE(d->synthesised());
+
+    Audio::KeepDummyOutput(true);
+    const VoiceHandle heard = Audio::Play("d", 0.5f);
+    EXPECT_TRUE(d->synthesised());
+    Audio::Update(0.01f);
+    ASSERT_EQ(Audio::dummyOutput().size(), 480u);
+    EXPECT_FLOAT_EQ(Audio::dummyOutput()[0], 0.25f);
+    EXPECT_TRUE(Audio::IsPlaying(heard));
 }
 
 TEST(AudioDevice, ADummyDeviceIsAnnouncedOnce) {

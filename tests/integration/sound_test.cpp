@@ -85,12 +85,12 @@ TEST(GameSoundsTest, TheFirstBeepComesOutSampleForSampleAndTheMusicStopsForTheRa
     // The beep's first sample is 0 (its envelope starts there); the first sound is its second.
     ASSERT_GT(first, out.begin());
     const auto at = static_cast<std::size_t>(first - out.begin()) - 1;
-    ASSERT_GE(out.size(), at + beep->samples.size() + 10);
+    ASSERT_GE(out.size(), at + beep->samples().size() + 10);
     // Only the beep sounds (the music stopped with the menu): full volume, its own length.
     std::size_t same = 0;
-    while (same < beep->samples.size() && std::fabs(out[at + same] - beep->samples[same]) < 1e-6f) ++same;
-    EXPECT_EQ(same, beep->samples.size());
-    const float after = Peak(std::vector<float>(out.begin() + static_cast<long>(at + beep->samples.size()), out.begin() + static_cast<long>(at + beep->samples.size() + 10)));
+    while (same < beep->samples().size() && std::fabs(out[at + same] - beep->samples()[same]) < 1e-6f) ++same;
+    EXPECT_EQ(same, beep->samples().size());
+    const float after = Peak(std::vector<float>(out.begin() + static_cast<long>(at + beep->samples().size()), out.begin() + static_cast<long>(at + beep->samples().size() + 10)));
     EXPECT_EQ(after, 0.0f);
 }
 
