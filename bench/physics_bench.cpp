@@ -72,6 +72,8 @@ struct OurWorld {
         for (int i = 0; i < kRacers; ++i) racers[static_cast<std::size_t>(i)]->transform().SetPosition(ScenePose::Racer(i, t));
         Physics::Simulate(0.02f);
     }
+    // The timed calls only, so a profile can leave out the settling steps.
+    [[gnu::noinline]] void TimedStep() { Step(); }
 };
 
 // Our default angular drag (0.05) in the backend's per-second damping at 0.02 s steps.
@@ -153,6 +155,7 @@ struct RawWorld {
         }
         world.stepSimulation(0.02f, 0, 0.02f);
     }
+    [[gnu::noinline]] void TimedStep() { Step(); }
 };
 
 // Empty when both backend worlds hold the same objects with the same settings in the same
@@ -236,9 +239,9 @@ void BM_PhysicsStepVersusRawBullet(benchmark::State& state) {
         double oursSeconds = 0, rawSeconds = 0;
         for (auto _ : state) {
             const auto a = Clock::now();
-            ours.Step();
+            ours.TimedStep();
             const auto b = Clock::now();
-            raw.Step();
+            raw.TimedStep();
             const auto c = Clock::now();
             const double o = std::chrono::duration<double>(b - a).count();
             oursSeconds += o;

@@ -11,8 +11,12 @@ namespace engine {
 
 void Transform::MarkDirty() {
     // A clean node has clean ancestors, so a dirty node's subtree is dirty already. A watched
-    // node that is dirty is still on the moved list: the drain reads its matrix, cleaning it.
-    if (dirty_) return;
+    // child that is dirty is still on the moved list (the drain reads its matrix, cleaning it);
+    // a watched root may have been drained without its matrix built, so it goes back on.
+    if (dirty_) {
+        if (watchers_ > 0 && !queued_) Touch();
+        return;
+    }
     dirty_ = true;
     if (watchers_ > 0) Touch();
     for (Transform* child : children_) child->MarkDirty();
@@ -102,6 +106,12 @@ void MultiplyInto(Matrix4x4& out, const Matrix4x4& a, const Matrix4x4& b) {
 }
 
 }  // namespace
+
+Matrix4x4 Transform::RootMatrix(const Vector3& position, const Quaternion& rotation, const Vector3& scale) {
+    Matrix4x4 m;
+    ComposeTRS(m.m, position, rotation, scale);
+    return m;
+}
 
 void Transform::Refresh() const {
     if (!dirty_) return;

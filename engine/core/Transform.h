@@ -96,6 +96,9 @@ public:
     int watchingCount() const { return watchOverflow_ ? 0 : watchers_; }
     // Puts a watched transform on the moved list without a move (its object changed layer).
     void Touch();
+    // The world matrix a root with these local values has, to the bit (a drain that read a
+    // root's pose without building its matrix rebuilds the last one only when it must compare).
+    static Matrix4x4 RootMatrix(const Vector3& position, const Quaternion& rotation, const Vector3& scale);
 
     // A UI node: its object has a UI component or sits below one. Changes to it that a layout
     // reads dirty the outermost canvas above it (its layout stamp), or every canvas (the

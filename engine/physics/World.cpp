@@ -43,6 +43,7 @@ Quaternion FromBt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; 
 btTransform PoseOf(const Vector3& p, const Quaternion& q) { return btTransform(ToBt(q), ToBt(p)); }
 
 bool SameMatrix(const Matrix4x4& a, const Matrix4x4& b) { return std::memcmp(a.m, b.m, sizeof a.m) == 0; }
+bool SamePosition(const Vector3& p, const Matrix4x4& m) { return std::memcmp(&p.x, m.m + 12, 3 * sizeof(float)) == 0; }
 bool Exactly(const Vector3& a, const Vector3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 bool Exactly(const Quaternion& a, const Quaternion& b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; }
 
@@ -680,6 +681,7 @@ void World::RebuildBody(Rigidbody& rb) {
         s.body->setAngularVelocity(angular);
     }
     s.lastMatrix = t.localToWorldMatrix();
+    s.lastMatrixPending = false;
     s.hasMatrix = true;
     KeepPose(s, s.body->getWorldTransform());
 }
@@ -851,7 +853,9 @@ void World::CollectMoved() {
 
 void World::CollectMovedTransform(Transform& t) {
     if (!t.watched()) return;  // its physics components left the world meanwhile
-    t.localToWorldMatrix();  // clean again, so its next change comes back on the list
+    // A child is cleaned, so its next change comes back on the list; a root comes back on its
+    // own (Transform::MarkDirty), and its body's sync may read its pose without the matrix.
+    if (t.parent()) t.localToWorldMatrix();
     // The watchers the transform keeps are all the physics components of its object there are;
     // only a crowded object has its components walked.
     if (Component* const* watching = t.watchingComponents()) {
@@ -930,11 +934,31 @@ void World::SyncBodyStep(Rigidbody& rb, bool stepping, float step) {
 void World::SyncBodyPose(BodyState& s, Transform& t, bool stepping) {
     btRigidBody* b = s.body;
     if (!b) return;
-    const Matrix4x4& m = t.localToWorldMatrix();
-    if (s.hasMatrix && SameMatrix(m, s.lastMatrix)) return;
-    s.lastMatrix = m;
-    s.hasMatrix = true;
-    const btTransform pose = PoseOf(m.GetPosition(), t.rotation());
+    Vector3 position;
+    Quaternion rotation;
+    if (s.hasMatrix && !t.parent() && !SamePosition(t.localPosition(), s.lastMatrix)) {
+        // A root that moved: its matrix holds its position as is, so the matrix changed too and
+        // is left for whoever reads it. A root's pose is its local one.
+        position = t.localPosition();
+        rotation = t.localRotation();
+        std::memcpy(s.lastMatrix.m + 12, &position.x, 3 * sizeof(float));
+        s.lastRotation = rotation;
+        s.lastScale = t.localScale();
+        s.lastMatrixPending = true;
+    } else {
+        const Matrix4x4& m = t.localToWorldMatrix();
+        if (s.hasMatrix) {
+            if (s.lastMatrixPending)
+                s.lastMatrix = Transform::RootMatrix(s.lastMatrix.GetPosition(), s.lastRotation, s.lastScale);
+            s.lastMatrixPending = false;
+            if (SameMatrix(m, s.lastMatrix)) return;
+        }
+        s.lastMatrix = m;
+        s.hasMatrix = true;
+        position = m.GetPosition();
+        rotation = t.rotation();
+    }
+    const btTransform pose = PoseOf(position, rotation);
     if (s.isKinematic) {
         // The backend turns the move into velocity at the step.
         b->setWorldTransform(pose);
@@ -1079,6 +1103,7 @@ void World::WriteBack() {
         Transform& t = bodies[i]->transform();
         t.SetPositionAndRotation(p, q);
         s.lastMatrix = t.localToWorldMatrix();
+        s.lastMatrixPending = false;
     }
 }
 

@@ -117,7 +117,13 @@ struct BodyState {
     // The backend pose last pushed or read back, bit for bit (basis rows, then origin): an
     // unchanged pose is told without turning the basis back into a rotation.
     float lastPose[12] = {};
+    // The world matrix last pushed. A root that moved is pushed without building its matrix
+    // (its position alone shows the change): then only the position here is current and the
+    // rest is built from lastRotation and lastScale when a later sync must compare.
     Matrix4x4 lastMatrix;
+    bool lastMatrixPending = false;
+    Quaternion lastRotation;
+    Vector3 lastScale;
     // Code-driven motion of a body whose position is frozen, as velocity for contacts.
     Vector3 stepPosition;
 
