@@ -237,15 +237,30 @@ void BM_PhysicsStepVersusRawBullet(benchmark::State& state) {
             state.SkipWithError(("the raw world is not ours: " + diff).c_str());
         using Clock = std::chrono::steady_clock;
         double oursSeconds = 0, rawSeconds = 0;
+        // Which side goes first changes every kTurnBlock turns. The first step after the loop's
+        // own bookkeeping measures about 0.3 us slower whichever world it is, so a fixed order
+        // put that on one side (ours first: ratio 1.14; raw first: 1.06, on the same build).
+        // Blocks, not every turn, so that a world follows itself only once a block.
+        constexpr std::int64_t kTurnBlock = 64;
+        std::int64_t turn = 0;
         for (auto _ : state) {
+            const bool oursFirst = (turn++ / kTurnBlock) % 2 == 0;
             const auto a = Clock::now();
-            ours.TimedStep();
+            if (oursFirst)
+                ours.TimedStep();
+            else
+                raw.TimedStep();
             const auto b = Clock::now();
-            raw.TimedStep();
+            if (oursFirst)
+                raw.TimedStep();
+            else
+                ours.TimedStep();
             const auto c = Clock::now();
-            const double o = std::chrono::duration<double>(b - a).count();
+            const double first = std::chrono::duration<double>(b - a).count();
+            const double second = std::chrono::duration<double>(c - b).count();
+            const double o = oursFirst ? first : second;
             oursSeconds += o;
-            rawSeconds += std::chrono::duration<double>(c - b).count();
+            rawSeconds += oursFirst ? second : first;
             state.SetIterationTime(o);
         }
         const double n = static_cast<double>(std::max<std::int64_t>(1, state.iterations()));

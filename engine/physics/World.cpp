@@ -118,7 +118,14 @@ const ObjectTag* TagOf(const btCollisionObject* o) { return o ? static_cast<cons
 bool PairAllowed(const ObjectTag& a, const ObjectTag& b) {
     if (a.inert || b.inert) return false;
     if (a.body && a.body == b.body) return false;
-    if (Physics::GetIgnoreLayerCollision(a.layer, b.layer)) return false;
+    // The matrix read in place for layers in range (every pair test comes here); the facade
+    // warns about the rest.
+    static const std::uint32_t* const ignored = IgnoredLayers();  // lives as long as the program
+    if (static_cast<unsigned>(a.layer) < 32 && static_cast<unsigned>(b.layer) < 32) {
+        if ((ignored[a.layer] >> b.layer) & 1u) return false;
+    } else if (Physics::GetIgnoreLayerCollision(a.layer, b.layer)) {
+        return false;
+    }
     if (a.dynamic || b.dynamic) return true;
     return (a.trigger || b.trigger) && (a.body || b.body);
 }

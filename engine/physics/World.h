@@ -44,6 +44,8 @@ struct BackendObjectCounts {
 };
 BackendObjectCounts BackendObjectsMade();
 void NoteConstraintMade();
+// The layer matrix behind Physics::GetIgnoreLayerCollision, 32 rows, for the broadphase filter.
+const std::uint32_t* IgnoredLayers();
 
 // Component::moduleKind of the physics components.
 inline constexpr unsigned char kBodyKind = 1;
