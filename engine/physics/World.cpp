@@ -847,8 +847,8 @@ void World::CollectMoved() {
         ColliderState& s = *col->state_;
         if (s.world.get() != this || s.index < 0) return;
         if (s.ownBodyChild) {
-            // Its body's pose places it; only a new scale changes its shape.
-            if (!(t.lossyScale() == s.builtScale)) {
+            // Its body's pose places it; only a new scale changes its shape (a root's is its own).
+            if (!((t.parent() ? t.lossyScale() : t.localScale()) == s.builtScale)) {
                 s.shapeDirty = true;
                 topologyDirty = true;
             }
@@ -1159,9 +1159,7 @@ void World::GatherContacts() {
             Collider* c1 = t1->Resolve(pt.m_index1);
             if (!c0 || !c1 || c0 == c1) continue;
             Touch touch;
-            touch.point = FromBt((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f);
-            touch.distance = pt.getDistance();
-            const Vector3 normalOnB = FromBt(pt.m_normalWorldOnB);  // from B towards A
+            touch.contact = &pt;
             const std::int64_t id0 = c0->GetInstanceID();
             const std::int64_t id1 = c1->GetInstanceID();
             if (id0 < id1) {
@@ -1170,14 +1168,13 @@ void World::GatherContacts() {
                 touch.hi = c1;
                 touch.loTag = t0;
                 touch.hiTag = t1;
-                touch.normalOnHi = normalOnB;
             } else {
                 touch.key = {id1, id0};
                 touch.lo = c1;
                 touch.hi = c0;
                 touch.loTag = t1;
                 touch.hiTag = t0;
-                touch.normalOnHi = -normalOnB;
+                touch.loIsB = true;
             }
             touches.push_back(touch);
         }
@@ -1205,11 +1202,16 @@ void World::GatherContacts() {
             ev.firstContact = store.contacts.size();
             ev.contactCount = 0;
             if (!ev.trigger) {
-                for (std::size_t k = i; k < end; ++k)
-                    store.contacts.push_back({touches[k].point, touches[k].normalOnHi, touches[k].distance,
-                                              touches[k].lo, touches[k].hi});
+                for (std::size_t k = i; k < end; ++k) {
+                    const btManifoldPoint& pt = *touches[k].contact;
+                    const Vector3 point = FromBt((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f);
+                    const Vector3 normalOnB = FromBt(pt.m_normalWorldOnB);  // from B towards A
+                    // Points from hi towards lo.
+                    const Vector3 normalOnHi = touches[k].loIsB ? -normalOnB : normalOnB;
+                    store.contacts.push_back({point, normalOnHi, pt.getDistance(), touches[k].lo, touches[k].hi});
+                }
                 ev.contactCount = end - i;
-                const Vector3& p = touches[i].point;
+                const Vector3& p = store.contacts[ev.firstContact].point;
                 ev.relativeForLo = VelocityAt(*touches[i].hiTag, p) - VelocityAt(*touches[i].loTag, p);
             }
         }

@@ -21,6 +21,7 @@ class btCompoundShape;
 class btDefaultCollisionConfiguration;
 class btDiscreteDynamicsWorld;
 class btDynamicsWorld;
+class btManifoldPoint;
 class btRigidBody;
 class btSequentialImpulseConstraintSolver;
 class btTriangleIndexVertexArray;
@@ -249,9 +250,9 @@ struct World : std::enable_shared_from_this<World> {
         Collider* hi = nullptr;
         const ObjectTag* loTag = nullptr;
         const ObjectTag* hiTag = nullptr;
-        Vector3 point;
-        Vector3 normalOnHi;  // points from hi towards lo
-        float distance = 0.0f;
+        // The backend's point, read out only for a pair that begins touching (most go on).
+        const btManifoldPoint* contact = nullptr;
+        bool loIsB = false;  // lo is the manifold's second object: the normal points to lo already
     };
     std::vector<Touch> touches;
     std::vector<PairKey> current;
