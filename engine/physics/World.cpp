@@ -392,6 +392,7 @@ void World::RemoveBody(Rigidbody& rb, bool keep) {
     s.velocity = s.angularVelocity = Vector3::zero();
     s.force = s.acceleration = s.torque = s.angularAcceleration = s.angularImpulse = Vector3::zero();
     s.hasMatrix = false;
+    s.lastMatrixPending = false;
     if (s.stepQueued) {
         std::erase(stepWork_, &rb);
         s.stepQueued = false;
@@ -961,6 +962,7 @@ void World::SyncBodyPose(BodyState& s, Transform& t, bool stepping) {
             if (SameMatrix(m, s.lastMatrix)) return;
         }
         s.lastMatrix = m;
+        s.lastMatrixPending = false;
         s.hasMatrix = true;
         position = m.GetPosition();
         rotation = t.rotation();
