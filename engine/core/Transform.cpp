@@ -10,14 +10,11 @@
 namespace engine {
 
 void Transform::MarkDirty() {
-    // A clean node has clean ancestors, so a dirty node's subtree is dirty already. A watched
-    // child that is dirty is still on the moved list (the drain reads its matrix, cleaning it);
-    // a watched root may have been drained without its matrix built, so it goes back on.
-    if (dirty_) {
-        if (watchers_ > 0 && !queued_) Touch();
-        return;
-    }
-    dirty_ = true;
+    // A clean node has clean ancestors, so a marked node's subtree is marked already. A watched
+    // node that is marked is still on the moved list: the drain reads its matrix, cleaning it,
+    // or for a root only takes the mark off (MarkDrained).
+    if (dirty_ & kMarked) return;
+    dirty_ = kStale | kMarked;
     if (watchers_ > 0) Touch();
     for (Transform* child : children_) child->MarkDirty();
 }
@@ -126,7 +123,7 @@ void Transform::Refresh() const {
         worldRotation_ = localRotation_;
     }
     inverseValid_ = false;
-    dirty_ = false;
+    dirty_ = 0;
 }
 
 const Matrix4x4& Transform::worldToLocalMatrix() const {
@@ -245,7 +242,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
         auto div = [](float a, float b) { return b != 0 ? a / b : a; };
         localScale_ = Vector3(div(worldScale.x, ps.x), div(worldScale.y, ps.y), div(worldScale.z, ps.z));
     }
-    dirty_ = false;  // let MarkDirty reach the subtree
+    dirty_ = 0;  // let MarkDirty reach the subtree
     MarkDirty();
     TouchLayout();  // the canvas it joined
     gameObject_->RefreshActive(newParent ? newParent->gameObject()->activeInHierarchy() : true);

@@ -861,9 +861,12 @@ void World::CollectMoved() {
 
 void World::CollectMovedTransform(Transform& t) {
     if (!t.watched()) return;  // its physics components left the world meanwhile
-    // A child is cleaned, so its next change comes back on the list; a root comes back on its
-    // own (Transform::MarkDirty), and its body's sync may read its pose without the matrix.
-    if (t.parent()) t.localToWorldMatrix();
+    // Cleaned, or for a root unmarked, so its next change comes back on the list; a root's
+    // body sync may then read its pose without the matrix.
+    if (t.parent())
+        t.localToWorldMatrix();
+    else
+        t.MarkDrained();
     // The watchers the transform keeps are all the physics components of its object there are;
     // only a crowded object has its components walked.
     if (Component* const* watching = t.watchingComponents()) {
