@@ -72,6 +72,8 @@ struct OurWorld {
         for (int i = 0; i < kRacers; ++i) racers[static_cast<std::size_t>(i)]->transform().SetPosition(ScenePose::Racer(i, t));
         Physics::Simulate(0.02f);
     }
+    // The timed calls only, so a profile can leave out the settling steps.
+    [[gnu::noinline]] void TimedStep() { Step(); }
 };
 
 // Our default angular drag (0.05) in the backend's per-second damping at 0.02 s steps.
@@ -153,6 +155,7 @@ struct RawWorld {
         }
         world.stepSimulation(0.02f, 0, 0.02f);
     }
+    [[gnu::noinline]] void TimedStep() { Step(); }
 };
 
 // Empty when both backend worlds hold the same objects with the same settings in the same
@@ -234,15 +237,30 @@ void BM_PhysicsStepVersusRawBullet(benchmark::State& state) {
             state.SkipWithError(("the raw world is not ours: " + diff).c_str());
         using Clock = std::chrono::steady_clock;
         double oursSeconds = 0, rawSeconds = 0;
+        // Which side goes first changes every kTurnBlock turns. The first step after the loop's
+        // own bookkeeping measures about 0.3 us slower whichever world it is, so a fixed order
+        // put that on one side (ours first: ratio 1.14; raw first: 1.06, on the same build).
+        // Blocks, not every turn, so that a world follows itself only once a block.
+        constexpr std::int64_t kTurnBlock = 64;
+        std::int64_t turn = 0;
         for (auto _ : state) {
+            const bool oursFirst = (turn++ / kTurnBlock) % 2 == 0;
             const auto a = Clock::now();
-            ours.Step();
+            if (oursFirst)
+                ours.TimedStep();
+            else
+                raw.TimedStep();
             const auto b = Clock::now();
-            raw.Step();
+            if (oursFirst)
+                raw.TimedStep();
+            else
+                ours.TimedStep();
             const auto c = Clock::now();
-            const double o = std::chrono::duration<double>(b - a).count();
+            const double first = std::chrono::duration<double>(b - a).count();
+            const double second = std::chrono::duration<double>(c - b).count();
+            const double o = oursFirst ? first : second;
             oursSeconds += o;
-            rawSeconds += std::chrono::duration<double>(c - b).count();
+            rawSeconds += oursFirst ? second : first;
             state.SetIterationTime(o);
         }
         const double n = static_cast<double>(std::max<std::int64_t>(1, state.iterations()));

@@ -10,10 +10,11 @@
 namespace engine {
 
 void Transform::MarkDirty() {
-    // A clean node has clean ancestors, so a dirty node's subtree is dirty already. A watched
-    // node that is dirty is still on the moved list: the drain reads its matrix, cleaning it.
-    if (dirty_) return;
-    dirty_ = true;
+    // A clean node has clean ancestors, so a marked node's subtree is marked already. A watched
+    // node that is marked is still on the moved list: the drain reads its matrix, cleaning it,
+    // or for a root only takes the mark off (MarkDrained).
+    if (dirty_ & kMarked) return;
+    dirty_ = kStale | kMarked;
     if (watchers_ > 0) Touch();
     for (Transform* child : children_) child->MarkDirty();
 }
@@ -103,6 +104,12 @@ void MultiplyInto(Matrix4x4& out, const Matrix4x4& a, const Matrix4x4& b) {
 
 }  // namespace
 
+Matrix4x4 Transform::RootMatrix(const Vector3& position, const Quaternion& rotation, const Vector3& scale) {
+    Matrix4x4 m;
+    ComposeTRS(m.m, position, rotation, scale);
+    return m;
+}
+
 void Transform::Refresh() const {
     if (!dirty_) return;
     if (parent_) {
@@ -116,7 +123,7 @@ void Transform::Refresh() const {
         worldRotation_ = localRotation_;
     }
     inverseValid_ = false;
-    dirty_ = false;
+    dirty_ = 0;
 }
 
 const Matrix4x4& Transform::worldToLocalMatrix() const {
@@ -153,8 +160,10 @@ void Transform::SetRotation(const Quaternion& q) {
 }
 
 void Transform::SetPositionAndRotation(const Vector3& p, const Quaternion& q) {
-    SetPosition(p);
-    SetRotation(q);
+    // SetPosition then SetRotation, marked dirty once: neither reads this transform's own pose.
+    localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
+    localRotation_ = (parent_ ? Quaternion::Inverse(parent_->rotation()) * q : q).normalized();
+    MarkDirty();
 }
 
 Vector3 Transform::lossyScale() const {
@@ -233,7 +242,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
         auto div = [](float a, float b) { return b != 0 ? a / b : a; };
         localScale_ = Vector3(div(worldScale.x, ps.x), div(worldScale.y, ps.y), div(worldScale.z, ps.z));
     }
-    dirty_ = false;  // let MarkDirty reach the subtree
+    dirty_ = 0;  // let MarkDirty reach the subtree
     MarkDirty();
     TouchLayout();  // the canvas it joined
     gameObject_->RefreshActive(newParent ? newParent->gameObject()->activeInHierarchy() : true);

@@ -96,6 +96,15 @@ public:
     int watchingCount() const { return watchOverflow_ ? 0 : watchers_; }
     // Puts a watched transform on the moved list without a move (its object changed layer).
     void Touch();
+    // The world matrix a root with these local values has, to the bit (a drain that read a
+    // root's pose without building its matrix rebuilds the last one only when it must compare).
+    static Matrix4x4 RootMatrix(const Vector3& position, const Quaternion& rotation, const Vector3& scale);
+    // A drained root whose matrix nobody read yet: its next change puts it on the moved list
+    // again, and the matrix is still built on first read. Does nothing to a child, which the
+    // drain must clean instead.
+    void MarkDrained() {
+        if (!parent_) dirty_ &= static_cast<unsigned char>(~kMarked);
+    }
 
     // A UI node: its object has a UI component or sits below one. Changes to it that a layout
     // reads dirty the outermost canvas above it (its layout stamp), or every canvas (the
@@ -137,7 +146,10 @@ private:
     Vector3 localScale_{1, 1, 1};
 
     static constexpr int kWatchingKept = 3;
-    mutable bool dirty_ = true;
+    // kStale: the world values wait for a refresh. kMarked: changed since, its subtree marked
+    // too and, if watched, on the moved list; a drained root may be stale without the mark.
+    static constexpr unsigned char kStale = 1, kMarked = 2;
+    mutable unsigned char dirty_ = kStale | kMarked;
     unsigned short watchers_ = 0;
     bool watchOverflow_ = false;  // more watched than kept at some point since none did
     bool queued_ = false;  // on the scene's moved list

@@ -262,6 +262,10 @@ void Physics::IgnoreLayerCollision(int a, int b, bool ignore) {
     World::ForEach([](World& w) { w.MarkReaddAll(); });
 }
 
+namespace physics_detail {
+const std::uint32_t* IgnoredLayers() { return S().ignore.data(); }
+}  // namespace physics_detail
+
 bool Physics::GetIgnoreLayerCollision(int a, int b) {
     if (!ValidLayer(a) || !ValidLayer(b)) {
         WarnOnce(kBadLayer, "Physics.GetIgnoreLayerCollision: layers must be 0 to 31; got " + std::to_string(a) +

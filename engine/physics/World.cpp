@@ -43,6 +43,7 @@ Quaternion FromBt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; 
 btTransform PoseOf(const Vector3& p, const Quaternion& q) { return btTransform(ToBt(q), ToBt(p)); }
 
 bool SameMatrix(const Matrix4x4& a, const Matrix4x4& b) { return std::memcmp(a.m, b.m, sizeof a.m) == 0; }
+bool SamePosition(const Vector3& p, const Matrix4x4& m) { return std::memcmp(&p.x, m.m + 12, 3 * sizeof(float)) == 0; }
 bool Exactly(const Vector3& a, const Vector3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 bool Exactly(const Quaternion& a, const Quaternion& b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; }
 
@@ -117,7 +118,14 @@ const ObjectTag* TagOf(const btCollisionObject* o) { return o ? static_cast<cons
 bool PairAllowed(const ObjectTag& a, const ObjectTag& b) {
     if (a.inert || b.inert) return false;
     if (a.body && a.body == b.body) return false;
-    if (Physics::GetIgnoreLayerCollision(a.layer, b.layer)) return false;
+    // The matrix read in place for layers in range (every pair test comes here); the facade
+    // warns about the rest.
+    static const std::uint32_t* const ignored = IgnoredLayers();  // lives as long as the program
+    if (static_cast<unsigned>(a.layer) < 32 && static_cast<unsigned>(b.layer) < 32) {
+        if ((ignored[a.layer] >> b.layer) & 1u) return false;
+    } else if (Physics::GetIgnoreLayerCollision(a.layer, b.layer)) {
+        return false;
+    }
     if (a.dynamic || b.dynamic) return true;
     return (a.trigger || b.trigger) && (a.body || b.body);
 }
@@ -384,6 +392,7 @@ void World::RemoveBody(Rigidbody& rb, bool keep) {
     s.velocity = s.angularVelocity = Vector3::zero();
     s.force = s.acceleration = s.torque = s.angularAcceleration = s.angularImpulse = Vector3::zero();
     s.hasMatrix = false;
+    s.lastMatrixPending = false;
     if (s.stepQueued) {
         std::erase(stepWork_, &rb);
         s.stepQueued = false;
@@ -680,6 +689,7 @@ void World::RebuildBody(Rigidbody& rb) {
         s.body->setAngularVelocity(angular);
     }
     s.lastMatrix = t.localToWorldMatrix();
+    s.lastMatrixPending = false;
     s.hasMatrix = true;
     KeepPose(s, s.body->getWorldTransform());
 }
@@ -838,8 +848,8 @@ void World::CollectMoved() {
         ColliderState& s = *col->state_;
         if (s.world.get() != this || s.index < 0) return;
         if (s.ownBodyChild) {
-            // Its body's pose places it; only a new scale changes its shape.
-            if (!(t.lossyScale() == s.builtScale)) {
+            // Its body's pose places it; only a new scale changes its shape (a root's is its own).
+            if (!((t.parent() ? t.lossyScale() : t.localScale()) == s.builtScale)) {
                 s.shapeDirty = true;
                 topologyDirty = true;
             }
@@ -851,7 +861,12 @@ void World::CollectMoved() {
 
 void World::CollectMovedTransform(Transform& t) {
     if (!t.watched()) return;  // its physics components left the world meanwhile
-    t.localToWorldMatrix();  // clean again, so its next change comes back on the list
+    // Cleaned, or for a root unmarked, so its next change comes back on the list; a root's
+    // body sync may then read its pose without the matrix.
+    if (t.parent())
+        t.localToWorldMatrix();
+    else
+        t.MarkDrained();
     // The watchers the transform keeps are all the physics components of its object there are;
     // only a crowded object has its components walked.
     if (Component* const* watching = t.watchingComponents()) {
@@ -930,11 +945,32 @@ void World::SyncBodyStep(Rigidbody& rb, bool stepping, float step) {
 void World::SyncBodyPose(BodyState& s, Transform& t, bool stepping) {
     btRigidBody* b = s.body;
     if (!b) return;
-    const Matrix4x4& m = t.localToWorldMatrix();
-    if (s.hasMatrix && SameMatrix(m, s.lastMatrix)) return;
-    s.lastMatrix = m;
-    s.hasMatrix = true;
-    const btTransform pose = PoseOf(m.GetPosition(), t.rotation());
+    Vector3 position;
+    Quaternion rotation;
+    if (s.hasMatrix && !t.parent() && !SamePosition(t.localPosition(), s.lastMatrix)) {
+        // A root that moved: its matrix holds its position as is, so the matrix changed too and
+        // is left for whoever reads it. A root's pose is its local one.
+        position = t.localPosition();
+        rotation = t.localRotation();
+        std::memcpy(s.lastMatrix.m + 12, &position.x, 3 * sizeof(float));
+        s.lastRotation = rotation;
+        s.lastScale = t.localScale();
+        s.lastMatrixPending = true;
+    } else {
+        const Matrix4x4& m = t.localToWorldMatrix();
+        if (s.hasMatrix) {
+            if (s.lastMatrixPending)
+                s.lastMatrix = Transform::RootMatrix(s.lastMatrix.GetPosition(), s.lastRotation, s.lastScale);
+            s.lastMatrixPending = false;
+            if (SameMatrix(m, s.lastMatrix)) return;
+        }
+        s.lastMatrix = m;
+        s.lastMatrixPending = false;
+        s.hasMatrix = true;
+        position = m.GetPosition();
+        rotation = t.rotation();
+    }
+    const btTransform pose = PoseOf(position, rotation);
     if (s.isKinematic) {
         // The backend turns the move into velocity at the step.
         b->setWorldTransform(pose);
@@ -1079,6 +1115,7 @@ void World::WriteBack() {
         Transform& t = bodies[i]->transform();
         t.SetPositionAndRotation(p, q);
         s.lastMatrix = t.localToWorldMatrix();
+        s.lastMatrixPending = false;
     }
 }
 
@@ -1127,9 +1164,7 @@ void World::GatherContacts() {
             Collider* c1 = t1->Resolve(pt.m_index1);
             if (!c0 || !c1 || c0 == c1) continue;
             Touch touch;
-            touch.point = FromBt((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f);
-            touch.distance = pt.getDistance();
-            const Vector3 normalOnB = FromBt(pt.m_normalWorldOnB);  // from B towards A
+            touch.contact = &pt;
             const std::int64_t id0 = c0->GetInstanceID();
             const std::int64_t id1 = c1->GetInstanceID();
             if (id0 < id1) {
@@ -1138,14 +1173,13 @@ void World::GatherContacts() {
                 touch.hi = c1;
                 touch.loTag = t0;
                 touch.hiTag = t1;
-                touch.normalOnHi = normalOnB;
             } else {
                 touch.key = {id1, id0};
                 touch.lo = c1;
                 touch.hi = c0;
                 touch.loTag = t1;
                 touch.hiTag = t0;
-                touch.normalOnHi = -normalOnB;
+                touch.loIsB = true;
             }
             touches.push_back(touch);
         }
@@ -1173,11 +1207,16 @@ void World::GatherContacts() {
             ev.firstContact = store.contacts.size();
             ev.contactCount = 0;
             if (!ev.trigger) {
-                for (std::size_t k = i; k < end; ++k)
-                    store.contacts.push_back({touches[k].point, touches[k].normalOnHi, touches[k].distance,
-                                              touches[k].lo, touches[k].hi});
+                for (std::size_t k = i; k < end; ++k) {
+                    const btManifoldPoint& pt = *touches[k].contact;
+                    const Vector3 point = FromBt((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f);
+                    const Vector3 normalOnB = FromBt(pt.m_normalWorldOnB);  // from B towards A
+                    // Points from hi towards lo.
+                    const Vector3 normalOnHi = touches[k].loIsB ? -normalOnB : normalOnB;
+                    store.contacts.push_back({point, normalOnHi, pt.getDistance(), touches[k].lo, touches[k].hi});
+                }
                 ev.contactCount = end - i;
-                const Vector3& p = touches[i].point;
+                const Vector3& p = store.contacts[ev.firstContact].point;
                 ev.relativeForLo = VelocityAt(*touches[i].hiTag, p) - VelocityAt(*touches[i].loTag, p);
             }
         }

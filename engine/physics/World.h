@@ -21,6 +21,7 @@ class btCompoundShape;
 class btDefaultCollisionConfiguration;
 class btDiscreteDynamicsWorld;
 class btDynamicsWorld;
+class btManifoldPoint;
 class btRigidBody;
 class btSequentialImpulseConstraintSolver;
 class btTriangleIndexVertexArray;
@@ -44,6 +45,8 @@ struct BackendObjectCounts {
 };
 BackendObjectCounts BackendObjectsMade();
 void NoteConstraintMade();
+// The layer matrix behind Physics::GetIgnoreLayerCollision, 32 rows, for the broadphase filter.
+const std::uint32_t* IgnoredLayers();
 
 // Component::moduleKind of the physics components.
 inline constexpr unsigned char kBodyKind = 1;
@@ -117,7 +120,13 @@ struct BodyState {
     // The backend pose last pushed or read back, bit for bit (basis rows, then origin): an
     // unchanged pose is told without turning the basis back into a rotation.
     float lastPose[12] = {};
+    // The world matrix last pushed. A root that moved is pushed without building its matrix
+    // (its position alone shows the change): then only the position here is current and the
+    // rest is built from lastRotation and lastScale when a later sync must compare.
     Matrix4x4 lastMatrix;
+    bool lastMatrixPending = false;
+    Quaternion lastRotation;
+    Vector3 lastScale;
     // Code-driven motion of a body whose position is frozen, as velocity for contacts.
     Vector3 stepPosition;
 
@@ -241,9 +250,9 @@ struct World : std::enable_shared_from_this<World> {
         Collider* hi = nullptr;
         const ObjectTag* loTag = nullptr;
         const ObjectTag* hiTag = nullptr;
-        Vector3 point;
-        Vector3 normalOnHi;  // points from hi towards lo
-        float distance = 0.0f;
+        // The backend's point, read out only for a pair that begins touching (most go on).
+        const btManifoldPoint* contact = nullptr;
+        bool loIsB = false;  // lo is the manifold's second object: the normal points to lo already
     };
     std::vector<Touch> touches;
     std::vector<PairKey> current;

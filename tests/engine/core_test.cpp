@@ -186,6 +186,10 @@ TEST_F(CoreTest, TransformWorldMatrixMatchesMatrixArithmeticBitForBit) {
                 const Matrix4x4& got = leaf->transform().localToWorldMatrix();
                 ASSERT_EQ(std::memcmp(got.m, expected.m, sizeof got.m), 0)
                     << "root " << (&rootPose - poses) << " mid " << (&midPose - poses) << " leaf " << (&leafPose - poses);
+                // What the physics sync rebuilds for a root drained without its matrix.
+                const Transform& r = root->transform();
+                const Matrix4x4 rebuilt = Transform::RootMatrix(r.localPosition(), r.localRotation(), r.localScale());
+                ASSERT_EQ(std::memcmp(rebuilt.m, r.localToWorldMatrix().m, sizeof rebuilt.m), 0) << "root " << (&rootPose - poses);
             }
 }
 
