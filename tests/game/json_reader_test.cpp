@@ -15,47 +15,15 @@
 #include "game/tools/DataFile.h"
 #include "game/tools/JsonReader.h"
 #include "BuildPaths.h"
+#include "tests/support/JsonReference.h"
 
 namespace {
 
 using ToolScripts::JsonReadResult;
 using Json = nlohmann::json;
 
-// What the data files were read with before: nlohmann's parser, refusing past 64 levels.
-JsonReadResult Reference(const std::string& text, Json& out) {
-    bool tooDeep = false;
-    auto depthCheck = [&tooDeep](int depth, Json::parse_event_t, Json&) {
-        if (depth > ToolScripts::kMaxJsonDepth) tooDeep = true;
-        return !tooDeep;
-    };
-    out = Json::parse(text, depthCheck, false);
-    if (tooDeep) return JsonReadResult::TooDeep;
-    return out.is_discarded() ? JsonReadResult::Invalid : JsonReadResult::Ok;
-}
-
-// Equal as trees and kinds: nlohmann's == takes 1, 1u and 1.0 as the same.
-bool Same(const Json& a, const Json& b) {
-    if (a.type() != b.type()) return false;
-    switch (a.type()) {
-        case Json::value_t::object: {
-            if (a.size() != b.size()) return false;
-            for (auto i = a.begin(), j = b.begin(); i != a.end(); ++i, ++j)
-                if (i.key() != j.key() || !Same(*i, *j)) return false;
-            return true;
-        }
-        case Json::value_t::array: {
-            if (a.size() != b.size()) return false;
-            for (std::size_t i = 0; i < a.size(); ++i)
-                if (!Same(a[i], b[i])) return false;
-            return true;
-        }
-        case Json::value_t::number_float: {
-            const double x = a.get<double>(), y = b.get<double>();
-            return x == y && std::signbit(x) == std::signbit(y);
-        }
-        default: return a == b;
-    }
-}
+using json_reference::Reference;
+using json_reference::Same;
 
 // Empty when both read the text alike, else what differed.
 std::string Compare(const std::string& text) {
