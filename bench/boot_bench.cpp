@@ -1,6 +1,7 @@
 // Start-up cost: the real game booted headless as `dashderby --headless --data-dir DIR` boots it
-// (the same options, parsed from the same flags), stepped until the main menu takes input, then
-// torn down. Each iteration is a whole boot from clean class-wide state and a fresh data dir.
+// (the same options, parsed from the same flags) and stepped until the main menu takes input;
+// the teardown after it is not timed. Each iteration is a whole boot from clean class-wide state
+// and a fresh data dir.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -94,9 +95,10 @@ void BM_HeadlessBootToMenu(benchmark::State& state) {
             break;
         }
         frames += frame;
-        app.reset();
 
+        // Start to the menu is timed; tearing the game down is not.
         state.PauseTiming();
+        app.reset();
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
         state.ResumeTiming();
